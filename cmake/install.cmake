@@ -1,0 +1,22 @@
+# Install the engine and the PC as a CMake package: find_package(tredici)
+# then link tredici::engine.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+install(TARGETS tredici_engine tredici_pc EXPORT trediciTargets
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES engine/engine.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/engine)
+install(FILES pc/pc.h pc/frame.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/pc)
+
+install(DIRECTORY pictures/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tredici/pictures)
+install(EXPORT trediciTargets NAMESPACE tredici:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tredici)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake.in [=[
+@PACKAGE_INIT@
+include(CMakeFindDependencyMacro)
+include("${CMAKE_CURRENT_LIST_DIR}/trediciTargets.cmake")
+]=])
+configure_package_config_file(${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tredici)
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/trediciConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/trediciConfigVersion.cmake
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tredici)

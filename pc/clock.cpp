@@ -1,0 +1,29 @@
+#include "pc/clock.h"
+
+#include <thread>
+
+void Clock::reset(bool real, std::uint64_t start_dot) {
+    real_ = real;
+    virtual_now_ = start_dot;
+    start_dot_ = start_dot;
+    start_ = std::chrono::steady_clock::now();
+}
+
+std::uint64_t Clock::now() const {
+    if (!real_) return virtual_now_;
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
+    return start_dot_ + std::uint64_t(ns) * 25175 / 1000000;
+}
+
+void Clock::wait_until(std::uint64_t dot) {
+    if (!real_) {
+        if (dot > virtual_now_) virtual_now_ = dot;
+        return;
+    }
+    while (true) {
+        std::uint64_t t = now();
+        if (t >= dot) return;
+        auto ns = (dot - t) * 1000000 / 25175;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+    }
+}

@@ -1,0 +1,28 @@
+// The PC's one clock, counted in dots of the 25.175 MHz pixel clock.
+// Virtual: time moves only when charged or waited for, so runs repeat
+// exactly. Real: time is the host's monotonic clock and waits sleep.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+class Clock {
+public:
+    static constexpr std::uint64_t DOTS_PER_SECOND = 25175000;
+
+    void reset(bool real, std::uint64_t start_dot);
+    bool real() const { return real_; }
+    std::uint64_t now() const;
+    // Virtual: time passes by `dots`. Real: nothing, the host's time runs anyway.
+    void charge(std::uint64_t dots) { if (!real_) virtual_now_ += dots; }
+    // Returns once the clock reads `dot` or later (sleeps on a real clock).
+    void wait_until(std::uint64_t dot);
+
+    static std::uint64_t dots_from_ms(std::uint64_t ms) { return ms * DOTS_PER_SECOND / 1000; }
+
+private:
+    bool real_ = false;
+    std::uint64_t virtual_now_ = 0;
+    std::uint64_t start_dot_ = 0;
+    std::chrono::steady_clock::time_point start_{};
+};

@@ -1,0 +1,22 @@
+// One scanout: what the display showed at the start of a retrace.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+struct Frame {
+    static constexpr int W = 320, H = 200;
+    std::array<std::uint8_t, W * H> index{};      // pixel bytes after the DAC mask
+    std::array<std::uint8_t, 256 * 3> rgb{};      // DAC entries scaled to 8 bits
+    std::uint64_t number = 0;                     // retraces since boot
+    std::uint64_t dot = 0;                        // time of the retrace, in pixel clocks
+    int mode = 3;                                 // 0x13 graphics, 3 text
+    bool pointer_visible = false;                 // mouse pointer, drawn by hosts
+    int pointer_x = 0, pointer_y = 0;             // in screen pixels
+
+    // Colour of the pixel at (x, y), 8-bit components.
+    const std::uint8_t* colour(int x, int y) const { return &rgb[index[y * W + x] * 3]; }
+};
+
+// 6-bit DAC component to 8 bits, rounded.
+constexpr std::uint8_t dac_to_8bit(std::uint8_t v) { return std::uint8_t((v * 255 + 31) / 63); }

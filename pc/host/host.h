@@ -1,0 +1,48 @@
+// How the PC is shown and driven on the host: a window, a terminal, nothing
+// (headless), and sinks that record frames. The machine calls these from its
+// one thread; nothing is locked.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/frame.h"
+
+class Keyboard;
+class MouseDriver;
+
+// What a host may do to the machine while it is pumped.
+struct HostInput {
+    Keyboard& keyboard;
+    MouseDriver& mouse;
+    bool close_requested = false;  // the person asked to end (window closed, Ctrl+C)
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+    virtual void present(const Frame&) {}           // at every retrace
+    virtual void pump(HostInput&) {}                // read input, about 70 times a second
+    virtual void mode_changed(int /*mode*/) {}
+    virtual void text(std::string_view s);          // the program's console output
+    virtual void finish() {}                        // the process is ending
+    virtual bool has_pointer_device() const { return false; }
+};
+
+// Sinks that only look at frames.
+std::unique_ptr<Host> make_png_last_sink(const std::string& path);
+std::unique_ptr<Host> make_png_frames_sink(const std::string& folder);
+std::unique_ptr<Host> make_gif_sink(const std::string& path);  // null if built without giflib
+
+// Display hosts. Each returns null (with `why` filled) when it cannot run here.
+std::unique_ptr<Host> make_window_host(const std::string& title, int scale, bool integer_fit, std::string& why);
+std::unique_ptr<Host> make_terminal_host(std::string& why);
+bool window_available();  // built with SDL2 and a display is reachable
+bool terminal_available();
+
+// Writes a file under a temporary name and renames it into place, so that a
+// killed run never leaves a partial file.
+bool write_png_indexed(const std::string& path, const Frame& frame);
+bool write_png_scaled(const std::string& path, const Frame& frame, int sx, int sy);

@@ -1,0 +1,250 @@
+#include "pc/machine.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <unistd.h>
+
+namespace {
+bool g_booted = false;
+
+void finish_at_exit() {
+    if (g_booted) machine().finish();
+}
+
+const char* program_name() {
+#ifdef __GLIBC__
+    return program_invocation_short_name;
+#else
+    return "tredici";
+#endif
+}
+}  // namespace
+
+Machine& machine_unbooted() {
+    static Machine m;
+    return m;
+}
+
+Machine& machine() {
+    Machine& m = machine_unbooted();
+    if (!g_booted) {
+        g_booted = true;
+        SettingsResult r = read_settings_from_environment();
+        if (!r.error.empty()) {
+            std::fprintf(stderr, "%s\n", r.error.c_str());
+            std::fflush(stdout);
+            std::_Exit(2);
+        }
+        m.boot(r.settings);
+    }
+    return m;
+}
+
+bool machine_booted() { return g_booted; }
+
+void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
+    g_booted = true;
+    finish();
+    display_.reset();
+    sinks_.clear();
+    finished_ = false;
+    vga.reset();
+    keyboard.clear();
+    mouse.set_installed(mouse_installed);
+    heap.reset(-1);
+    clock.reset(false, RETRACE_DOTS);
+    frames_ = 0;
+    frame_ = Frame{};
+    key_frames_.clear();
+    next_key_ = 0;
+    headless_ = true;
+    last_call_was_status_ = false;
+    last_status_ = 0;
+    rand_state_ = 1;
+    close_requests_ = 0;
+    tracing = false;
+    events.clear();
+    set_calendar(calendar);
+}
+
+void Machine::boot(const Settings& s) {
+    using HK = Settings::HostKind;
+    HK kind = s.host;
+    std::string why;
+    if (kind == HK::Auto) kind = window_available() ? HK::Window : terminal_available() ? HK::Terminal : HK::Headless;
+    if (kind == HK::Window) {
+        display_ = make_window_host(program_name(), s.scale, s.fit == Settings::Fit::Integer, why);
+    } else if (kind == HK::Terminal) {
+        display_ = make_terminal_host(why);
+    }
+    if (kind != HK::Headless && !display_) {
+        std::fprintf(stderr, "tredici: TREDICI_HOST: %s\n", why.c_str());
+        std::_Exit(2);
+    }
+    headless_ = kind == HK::Headless;
+    bool real = s.clock == Settings::ClockKind::Real || (s.clock == Settings::ClockKind::Auto && !headless_);
+    clock.reset(real, RETRACE_DOTS);
+    // Headless runs end on their own: a key after ten seconds unless told otherwise.
+    if (s.key_frames) key_frames_ = *s.key_frames;
+    else if (headless_) key_frames_ = {700};
+    set_calendar(s.calendar ? *s.calendar : std::int32_t(std::time(nullptr)));
+    heap.reset(s.heap_bytes ? *s.heap_bytes : -1);
+    mouse.set_installed(s.mouse ? *s.mouse : (display_ && display_->has_pointer_device()));
+
+    auto add_sink = [&](std::unique_ptr<Host> h, const char* var) {
+        if (!h) {
+            std::fprintf(stderr, "tredici: %s: this build cannot write that kind of file\n", var);
+            std::_Exit(2);
+        }
+        sinks_.push_back(std::move(h));
+    };
+    if (!s.png_last.empty()) add_sink(make_png_last_sink(s.png_last), "TREDICI_PNG");
+    if (!s.png_frames.empty()) add_sink(make_png_frames_sink(s.png_frames), "TREDICI_PNG_FRAMES");
+    if (!s.gif.empty()) add_sink(make_gif_sink(s.gif), "TREDICI_GIF");
+    std::atexit(finish_at_exit);
+}
+
+void Machine::enter() {
+    last_call_was_status_ = false;
+    clock.charge(CALL_DOTS);
+    catch_up();
+}
+
+void Machine::catch_up() {
+    std::uint64_t k = clock.now() / FRAME_DOTS;
+    if (k <= frames_) return;
+    if (!clock.real()) {
+        while (frames_ < k) retrace(frames_ + 1, true);
+    } else {
+        // A real clock may have run past several retraces: show the last one.
+        retrace(k, true);
+    }
+}
+
+void Machine::retrace(std::uint64_t number, bool show) {
+    frames_ = number;
+    if (show) {
+        vga.scanout(frame_);
+        frame_.number = number;
+        frame_.dot = number * FRAME_DOTS;
+        frame_.pointer_visible = mouse.visible() && frame_.mode == 0x13;
+        frame_.pointer_x = mouse.pixel_x();
+        frame_.pointer_y = mouse.pixel_y();
+        if (display_) display_->present(frame_);
+        for (auto& s : sinks_) s->present(frame_);
+    }
+    while (next_key_ < key_frames_.size() && key_frames_[next_key_] <= number) {
+        keyboard.push(0x01, 27);  // Esc
+        ++next_key_;
+    }
+    pump();
+}
+
+void Machine::pump() {
+    if (!display_) return;
+    HostInput in{keyboard, mouse};
+    display_->pump(in);
+    std::uint64_t now = clock.now();
+    if (in.close_requested) {
+        keyboard.push(0x01, 27);  // closing counts as a key
+        if (++close_requests_ >= 2) std::exit(0);
+        close_dot_ = now;
+    }
+    // A program that has not looked at the keyboard for a second after a
+    // close will not notice it: end the process.
+    if (close_requests_ > 0 && last_keyboard_look_ < close_dot_ && now - close_dot_ > Clock::DOTS_PER_SECOND)
+        std::exit(0);
+}
+
+void Machine::wait_until(std::uint64_t dot) {
+    while (true) {
+        std::uint64_t next = (frames_ + 1) * FRAME_DOTS;
+        if (next > dot) {
+            clock.wait_until(dot);
+            catch_up();
+            return;
+        }
+        clock.wait_until(next);
+        catch_up();
+    }
+}
+
+std::uint8_t Machine::read_status() {
+    bool spinning = last_call_was_status_;
+    clock.charge(CALL_DOTS);
+    catch_up();
+    std::uint64_t t = clock.now();
+    bool bit = in_retrace(t);
+    if (spinning && bit == ((last_status_ & 8) != 0)) {
+        // Reading again would find the same bit until the next edge, so let
+        // time run there: a virtual clock jumps, a real one sleeps.
+        std::uint64_t start = t - t % FRAME_DOTS;
+        wait_until(bit ? start + RETRACE_DOTS : start + FRAME_DOTS);
+        bit = !bit;
+    }
+    last_call_was_status_ = true;
+    last_status_ = bit ? 0x09 : 0x00;  // retrace, and display disabled
+    return last_status_;
+}
+
+void Machine::set_mode(std::uint8_t al) {
+    vga.set_mode(al);
+    if (display_) display_->mode_changed(vga.mode());
+    for (auto& s : sinks_) s->mode_changed(vga.mode());
+}
+
+void Host::text(std::string_view s) {
+    std::fwrite(s.data(), 1, s.size(), stdout);
+    std::fflush(stdout);
+}
+
+void Machine::text(std::string_view s) {
+    if (display_) display_->text(s);
+    else {
+        std::fwrite(s.data(), 1, s.size(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+std::int32_t Machine::calendar() const {
+    return std::int32_t(calendar_base_ + (clock.now() - calendar_dot_) / Clock::DOTS_PER_SECOND);
+}
+
+void Machine::set_calendar(std::int32_t seconds) {
+    calendar_base_ = seconds;
+    calendar_dot_ = clock.now();
+}
+
+// The generator of the C standard's own example: the same on every host.
+std::int16_t Machine::rand() {
+    rand_state_ = rand_state_ * 1103515245u + 12345u;
+    return std::int16_t((rand_state_ / 65536u) % 32768u);
+}
+
+void note_keyboard_look() { machine().last_keyboard_look_ = machine().clock.now(); }
+
+int Machine::getch() {
+    note_keyboard_look();
+    while (!keyboard.waiting()) {
+        if (headless_ && !clock.real() && next_key_ >= key_frames_.size()) {
+            std::fprintf(stderr, "tredici: the program waits for a key and none will come (see TREDICI_KEYS)\n");
+            std::exit(3);
+        }
+        wait_until((frames_ + 1) * FRAME_DOTS);
+        note_keyboard_look();
+    }
+    return keyboard.read_char();
+}
+
+void Machine::schedule_key(std::uint64_t frame) {
+    key_frames_.push_back(frame);
+}
+
+void Machine::finish() {
+    if (finished_) return;
+    finished_ = true;
+    for (auto& s : sinks_) s->finish();
+    if (display_) display_->finish();
+}

@@ -1,0 +1,91 @@
+// The whole stand-in PC: adapter, keyboard, mouse driver, clock, heap and the
+// hosts that show it. One instance, made on first use.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "pc/clock.h"
+#include "pc/config.h"
+#include "pc/frame.h"
+#include "pc/heap.h"
+#include "pc/host/host.h"
+#include "pc/keyboard.h"
+#include "pc/mouse.h"
+#include "pc/testing.h"
+#include "pc/vga.h"
+
+class Machine {
+public:
+    static constexpr std::uint64_t FRAME_DOTS = 800 * 449;  // 25.175 MHz / 70.086 Hz
+    static constexpr std::uint64_t RETRACE_DOTS = 2 * 800;  // two lines
+    static constexpr std::uint64_t CALL_DOTS = 40;          // an ISA access, about 1.6 us
+
+    Vga vga;
+    Keyboard keyboard;
+    MouseDriver mouse;
+    Heap heap;
+    Clock clock;
+
+    // A machine for a test: virtual clock, no hosts.
+    void reset_for_test(std::int32_t calendar, bool mouse_installed);
+    // A machine for a program: settings from the environment, hosts opened.
+    void boot(const Settings& s);
+
+    // Every call into the PC comes through here: it costs a little time and
+    // lets the retraces that have come meanwhile happen.
+    void enter();
+    void wait_until(std::uint64_t dot);  // time passes, retraces happen
+    std::uint8_t read_status();          // port 3DAh
+    bool in_retrace(std::uint64_t dot) const { return dot % FRAME_DOTS < RETRACE_DOTS; }
+
+    void set_mode(std::uint8_t al);
+    void text(std::string_view s);
+    std::int32_t calendar() const;
+    void set_calendar(std::int32_t seconds);
+    void srand(std::uint16_t seed) { rand_state_ = seed; }
+    std::int16_t rand();
+    int getch();
+
+    std::uint64_t frames() const { return frames_; }
+    const Frame& last_frame() const { return frame_; }
+    void schedule_key(std::uint64_t frame);
+    void finish();  // end of process: hosts finish (files complete, terminal restored)
+
+    // Tracing of ports and interrupts.
+    bool tracing = false;
+    std::vector<pc_test::Event> events;
+    void record(pc_test::Event::Kind k, std::uint16_t port, std::uint16_t value) {
+        if (tracing) events.push_back({k, port, value});
+    }
+
+private:
+    void catch_up();
+    void retrace(std::uint64_t number, bool show);
+    void pump();
+    std::uint64_t frames_ = 0;  // retraces begun
+    Frame frame_;
+    std::unique_ptr<Host> display_;
+    std::vector<std::unique_ptr<Host>> sinks_;
+    std::vector<std::uint64_t> key_frames_;
+    std::size_t next_key_ = 0;
+    bool headless_ = true;
+    bool finished_ = false;
+    // Polls of the status register that find the same bit twice in a row are
+    // a spin: the machine lets time run to the next edge instead.
+    bool last_call_was_status_ = false;
+    std::uint8_t last_status_ = 0;
+    // Calendar: seconds at boot plus the clock's seconds since.
+    std::int32_t calendar_base_ = 0;
+    std::uint64_t calendar_dot_ = 0;
+    std::uint32_t rand_state_ = 1;
+    int close_requests_ = 0;
+    std::uint64_t close_dot_ = 0;
+    std::uint64_t last_keyboard_look_ = 0;
+    friend void note_keyboard_look();
+};
+
+Machine& machine();       // boots from the environment on first use
+Machine& machine_unbooted();  // the same machine, as it stands
+bool machine_booted();

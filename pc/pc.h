@@ -1,0 +1,47 @@
+// The stand-in PC: everything the engine and the programs may call on the
+// machine they were written for. Ports, display memory, BIOS interrupts,
+// the console and the few C-library services of the period.
+//
+// The machine boots on the first call, reading its settings from the
+// environment (see pc/config.h); a bad setting ends the process with status 2
+// before anything else happens.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Display memory at segment A000h: a 65536-byte window. In mode 13h the first
+// 64000 bytes are the 320 x 200 picture; the rest exists but is never shown.
+std::uint8_t* pc_video_memory();
+constexpr std::size_t PC_VIDEO_WINDOW = 65536;
+
+// I/O ports: the VGA DAC (3C6h mask, 3C7h read index, 3C8h write index,
+// 3C9h data) and the input status register 3DAh (bit 3: vertical retrace).
+void outp(std::uint16_t port, std::uint8_t value);
+std::uint8_t inp(std::uint16_t port);
+
+// Register block for software interrupts: 10h (BIOS video) and 33h (mouse).
+struct pc_regs {
+    std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
+};
+void int86(std::uint8_t vector, const pc_regs* in, pc_regs* out);
+
+// Console: is a key waiting, and read one (no echo). getch() yields 0 first
+// for an extended key, then its scan code, as the DOS C library did.
+int kbhit();
+int getch();
+
+// C library of the period.
+void delay(unsigned milliseconds);
+std::int32_t pc_time();            // calendar time in seconds
+void pc_srand(std::uint16_t seed); // seeds pc_rand
+std::int16_t pc_rand();            // 0 .. 32767, the same sequence on every host
+constexpr std::int16_t PC_RAND_MAX = 32767;
+void* pc_malloc(std::size_t bytes); // null when the heap is exhausted
+void pc_free(void* block);
+// Opens a file for reading as raw bytes. Like DOS, only plain files open:
+// a directory or a device name yields null.
+std::FILE* pc_fopen(const char* name);
+// Formatted text on the console's standard output.
+int pc_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,127 @@
+// The calls of pc/pc.h, each a thin door into the machine.
+#include <cstdarg>
+#include <string>
+#include <sys/stat.h>
+
+#include "pc/machine.h"
+#include "pc/pc.h"
+
+void note_keyboard_look();
+
+std::uint8_t* pc_video_memory() { return machine().vga.memory(); }
+
+void outp(std::uint16_t port, std::uint8_t value) {
+    Machine& m = machine();
+    m.enter();
+    m.record(pc_test::Event::Out, port, value);
+    m.vga.out(port, value);
+}
+
+std::uint8_t inp(std::uint16_t port) {
+    Machine& m = machine();
+    std::uint8_t v;
+    if (port == Vga::STATUS) {
+        v = m.read_status();
+    } else {
+        m.enter();
+        v = m.vga.in(port);
+    }
+    m.record(pc_test::Event::In, port, v);
+    return v;
+}
+
+void int86(std::uint8_t vector, const pc_regs* in, pc_regs* out) {
+    Machine& m = machine();
+    m.enter();
+    m.record(pc_test::Event::Int, vector, in->ax);
+    pc_regs r = *in;
+    switch (vector) {
+    case 0x10:
+        if ((in->ax >> 8) == 0x00) {
+            m.set_mode(std::uint8_t(in->ax & 0xFF));
+        } else if ((in->ax >> 8) == 0x0F) {  // current mode and columns
+            r.ax = std::uint16_t((m.vga.mode() == 0x13 ? 40 : 80) << 8 | m.vga.mode());
+        }
+        break;
+    case 0x33: m.mouse.call(*in, r); break;
+    default: break;
+    }
+    *out = r;
+}
+
+int kbhit() {
+    Machine& m = machine();
+    m.enter();
+    note_keyboard_look();
+    return m.keyboard.waiting() ? 1 : 0;
+}
+
+int getch() {
+    Machine& m = machine();
+    m.enter();
+    return m.getch();
+}
+
+void delay(unsigned milliseconds) {
+    Machine& m = machine();
+    m.enter();
+    m.wait_until(m.clock.now() + Clock::dots_from_ms(milliseconds));
+}
+
+std::int32_t pc_time() {
+    Machine& m = machine();
+    m.enter();
+    return m.calendar();
+}
+
+void pc_srand(std::uint16_t seed) {
+    Machine& m = machine();
+    m.enter();
+    m.srand(seed);
+}
+
+std::int16_t pc_rand() {
+    Machine& m = machine();
+    m.enter();
+    return m.rand();
+}
+
+void* pc_malloc(std::size_t bytes) {
+    Machine& m = machine();
+    m.enter();
+    return m.heap.allocate(bytes);
+}
+
+void pc_free(void* block) {
+    Machine& m = machine();
+    m.enter();
+    m.heap.release(block);
+}
+
+std::FILE* pc_fopen(const char* name) {
+    machine().enter();
+    struct stat st;
+    if (!name || ::stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    return std::fopen(name, "rb");
+}
+
+int pc_printf(const char* format, ...) {
+    Machine& m = machine();
+    m.enter();
+    va_list args;
+    va_start(args, format);
+    va_list copy;
+    va_copy(copy, args);
+    int n = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (n < 0) {
+        va_end(args);
+        return n;
+    }
+    std::string s(std::size_t(n) + 1, '\0');
+    std::vsnprintf(s.data(), s.size(), format, args);
+    va_end(args);
+    s.resize(std::size_t(n));
+    m.text(s);
+    return n;
+}

@@ -1,0 +1,45 @@
+#include "pc/testing.h"
+
+#include <cstdio>
+
+#include "pc/machine.h"
+
+namespace pc_test {
+
+void reset(std::int32_t calendar, bool mouse) { machine_unbooted().reset_for_test(calendar, mouse); }
+
+std::uint64_t now() { return machine().clock.now(); }
+void advance(std::uint64_t dots) { machine().wait_until(now() + dots); }
+void advance_to(std::uint64_t dot) {
+    if (dot > now()) machine().wait_until(dot);
+}
+std::uint64_t frames() { return machine().frames(); }
+
+void queue_key(std::uint8_t scan, std::uint8_t ch) { machine().keyboard.push(scan, ch); }
+int keys_waiting() { return machine().keyboard.count(); }
+void key_after_frames(std::uint64_t frame) { machine().schedule_key(frame); }
+
+void set_heap_budget(long long bytes) { machine().heap.set_budget(bytes); }
+std::size_t heap_in_use() { return machine().heap.in_use(); }
+void set_calendar(std::int32_t seconds) { machine().set_calendar(seconds); }
+
+int mode() { return machine().vga.mode(); }
+Rgb6 dac(int index) {
+    auto e = machine().vga.dac(index);
+    return {e[0], e[1], e[2]};
+}
+std::uint8_t pixel_mask() { return machine().vga.mask(); }
+const Frame& last_frame() { return machine().last_frame(); }
+
+void trace(bool on) { machine().tracing = on; }
+std::vector<Event> traced() { return machine().events; }
+void clear_trace() { machine().events.clear(); }
+
+std::string describe(const Event& e) {
+    char buf[48];
+    const char* k = e.kind == Event::Out ? "out" : e.kind == Event::In ? "in" : "int";
+    std::snprintf(buf, sizeof buf, "%s %Xh %Xh", k, unsigned(e.port), unsigned(e.value));
+    return buf;
+}
+
+}  // namespace pc_test

@@ -1,0 +1,62 @@
+// What tests may do to the stand-in PC beyond what a program can: start a
+// fresh machine, drive its virtual clock, queue keys, limit the heap, fix the
+// calendar and read back the DAC, the mode and a trace of port accesses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/frame.h"
+
+namespace pc_test {
+
+// A fresh machine: virtual clock, no display host, no scheduled keys, the
+// calendar fixed at `calendar`, no heap budget, display memory and DAC zero,
+// mode 03h, no mouse driver unless `mouse` is true. Trace off.
+void reset(std::int32_t calendar = 1000000, bool mouse = false);
+
+// The clock, in dots of the 25.175 MHz pixel clock.
+std::uint64_t now();
+void advance(std::uint64_t dots);      // time passes; retraces are handled
+void advance_to(std::uint64_t dot);    // no-op if already past
+constexpr std::uint64_t DOTS_PER_SECOND = 25175000;
+constexpr std::uint64_t FRAME_DOTS = 800 * 449;  // one refresh period
+constexpr std::uint64_t RETRACE_DOTS = 2 * 800;  // retrace at each period's start
+constexpr std::uint64_t CALL_DOTS = 40;          // cost of any call into the PC
+std::uint64_t frames();                // retraces begun since reset
+
+// Keyboard buffer: BIOS scan code and character.
+void queue_key(std::uint8_t scan, std::uint8_t ch);
+int keys_waiting();
+// Schedule a key press (Esc) once `frame` retraces have begun.
+void key_after_frames(std::uint64_t frame);
+
+// Heap: allocations fail once `bytes` in all would be in use (-1: no limit).
+void set_heap_budget(long long bytes);
+std::size_t heap_in_use();
+
+void set_calendar(std::int32_t seconds);
+
+// Adapter state.
+int mode();
+struct Rgb6 { std::uint8_t r, g, b; };
+Rgb6 dac(int index);
+std::uint8_t pixel_mask();
+
+// The picture the last retrace produced (valid after at least one frame).
+const Frame& last_frame();
+
+// Trace of port accesses and interrupts, in order.
+struct Event {
+    enum Kind { Out, In, Int } kind;
+    std::uint16_t port;   // port, or interrupt vector
+    std::uint16_t value;  // value written or read, or AX on entry
+    bool operator==(const Event&) const = default;
+};
+void trace(bool on);
+std::vector<Event> traced();  // the events since tracing began
+void clear_trace();
+std::string describe(const Event&);
+
+}  // namespace pc_test

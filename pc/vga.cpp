@@ -1,0 +1,122 @@
+#include "pc/vga.h"
+
+#include <algorithm>
+#include <cstring>
+
+void Vga::reset() {
+    memory_.fill(0);
+    for (auto& e : dac_) e = {0, 0, 0};
+    mask_ = 0xFF;
+    mode_ = 3;
+    write_index_ = read_index_ = 0;
+    write_step_ = read_step_ = 0;
+    reading_ = false;
+}
+
+void Vga::set_mode(std::uint8_t al) {
+    int mode = al & 0x7F;
+    bool keep_memory = (al & 0x80) != 0;
+    if (mode == 0x13) {
+        if (!keep_memory) memory_.fill(0);
+        dac_ = bios_default_palette();
+        mask_ = 0xFF;
+    }
+    mode_ = mode;
+}
+
+void Vga::out(std::uint16_t port, std::uint8_t value) {
+    switch (port) {
+    case MASK: mask_ = value; break;
+    case WRITE_INDEX:
+        write_index_ = value;
+        write_step_ = 0;
+        reading_ = false;
+        break;
+    case READ_INDEX:
+        read_index_ = value;
+        read_step_ = 0;
+        reading_ = true;
+        break;
+    case DATA:
+        // The DAC keeps six bits of each component, as the hardware does.
+        latch_[write_step_] = value & 0x3F;
+        if (++write_step_ == 3) {
+            dac_[write_index_] = latch_;
+            ++write_index_;
+            write_step_ = 0;
+        }
+        break;
+    default: break;
+    }
+}
+
+std::uint8_t Vga::in(std::uint16_t port) {
+    switch (port) {
+    case MASK: return mask_;
+    case READ_INDEX: return reading_ ? 3 : 0;  // DAC state
+    case WRITE_INDEX: return write_index_;
+    case DATA: {
+        std::uint8_t v = dac_[read_index_][read_step_];
+        if (++read_step_ == 3) {
+            ++read_index_;
+            read_step_ = 0;
+        }
+        return v;
+    }
+    default: return 0xFF;  // nothing answers on an unused port
+    }
+}
+
+void Vga::scanout(Frame& frame) const {
+    frame.mode = mode_;
+    if (mode_ != 0x13) {
+        frame.index.fill(0);
+        frame.rgb.fill(0);
+        return;
+    }
+    if (mask_ == 0xFF) {
+        std::memcpy(frame.index.data(), memory_.data(), frame.index.size());
+    } else {
+        for (std::size_t i = 0; i < frame.index.size(); ++i) frame.index[i] = memory_[i] & mask_;
+    }
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c) frame.rgb[i * 3 + c] = dac_to_8bit(dac_[i][c]);
+}
+
+std::array<std::array<std::uint8_t, 3>, 256> bios_default_palette() {
+    std::array<std::array<std::uint8_t, 3>, 256> p{};
+    // 0-15: the sixteen text colours.
+    static const std::uint8_t cga[16][3] = {
+        {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
+        {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
+        {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
+    for (int i = 0; i < 16; ++i) p[i] = {cga[i][0], cga[i][1], cga[i][2]};
+    // 16-31: a grey ramp.
+    static const std::uint8_t grey[16] = {0, 5, 8, 11, 14, 17, 20, 24, 28, 32, 36, 40, 45, 50, 56, 63};
+    for (int i = 0; i < 16; ++i) p[16 + i] = {grey[i], grey[i], grey[i]};
+    // 32-247: nine blocks of 24 hues (three brightnesses, three saturations).
+    const int tops[3] = {63, 28, 16};
+    int n = 32;
+    for (int top : tops) {
+        const int lows[3] = {0, top / 2, top * 3 / 4 + 1};
+        for (int lo : lows) {
+            // Walk round the colour wheel: blue, magenta, red, yellow, green, cyan.
+            for (int h = 0; h < 24; ++h) {
+                int seg = h / 4, k = h % 4;
+                int up = lo + (top - lo) * k / 4, down = top - (top - lo) * k / 4;
+                int r, g, b;
+                switch (seg) {
+                case 0: r = up; g = lo; b = top; break;
+                case 1: r = top; g = lo; b = down; break;
+                case 2: r = top; g = up; b = lo; break;
+                case 3: r = down; g = top; b = lo; break;
+                case 4: r = lo; g = top; b = up; break;
+                default: r = lo; g = down; b = top; break;
+                }
+                p[n++] = {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)};
+            }
+        }
+    }
+    // 248-255 stay black.
+    return p;
+}

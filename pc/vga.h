@@ -1,0 +1,45 @@
+// The VGA adapter as mode 13h programs see it: display memory, the DAC and
+// its three-step data cycle, the pixel mask and the mode set by the BIOS.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "pc/frame.h"
+
+class Vga {
+public:
+    static constexpr std::uint16_t MASK = 0x3C6, READ_INDEX = 0x3C7, WRITE_INDEX = 0x3C8,
+                                   DATA = 0x3C9, STATUS = 0x3DA;
+
+    void reset();
+    // BIOS int 10h AH=00h: mode in the low 7 bits; bit 7 keeps display memory.
+    void set_mode(std::uint8_t al);
+    int mode() const { return mode_; }
+
+    void out(std::uint16_t port, std::uint8_t value);
+    // Reads of every port but the status register, which the machine answers.
+    std::uint8_t in(std::uint16_t port);
+
+    std::uint8_t* memory() { return memory_.data(); }
+    std::array<std::uint8_t, 3> dac(int index) const { return dac_[index & 0xFF]; }
+    std::uint8_t mask() const { return mask_; }
+
+    // Turns display memory and the DAC into a picture.
+    void scanout(Frame& frame) const;
+
+private:
+    alignas(64) std::array<std::uint8_t, 65536> memory_{};
+    std::array<std::array<std::uint8_t, 3>, 256> dac_{};
+    std::uint8_t mask_ = 0xFF;
+    int mode_ = 3;
+    // DAC cycle: the index being written or read, which of r, g, b is next,
+    // and the components latched by a write until the third arrives.
+    std::uint8_t write_index_ = 0, read_index_ = 0;
+    int write_step_ = 0, read_step_ = 0;
+    bool reading_ = false;
+    std::array<std::uint8_t, 3> latch_{};
+};
+
+// The 256 colours the BIOS loads on a switch to mode 13h, 6-bit components.
+std::array<std::array<std::uint8_t, 3>, 256> bios_default_palette();

@@ -1,0 +1,100 @@
+// Rectangle blits.
+#include <algorithm>
+#include <cstring>
+
+#include "tests/support.h"
+
+namespace {
+
+class Blit : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        screens();
+        for (int i = 0; i < 65536; ++i) virtualscreen[i] = byte(i % 251 + 1);
+        std::memset(tempscreen, 0, 65536);
+    }
+    // Offsets of tempscreen that are no longer 0.
+    std::vector<int> written() const {
+        std::vector<int> r;
+        for (int i = 0; i < 65536; ++i)
+            if (tempscreen[i]) r.push_back(i);
+        return r;
+    }
+    static std::vector<int> range(int from, int to) {
+        std::vector<int> r;
+        for (int i = from; i <= to; ++i) r.push_back(i);
+        return r;
+    }
+};
+
+TEST_F(Blit, CopiesRectanglesRowByRow) {
+    copyimm(tempscreen, virtualscreen, 3, 2, 10, 5, 100, 50);
+    std::vector<int> want = {50 * 320 + 100, 50 * 320 + 101, 50 * 320 + 102, 51 * 320 + 100, 51 * 320 + 101,
+                             51 * 320 + 102};
+    EXPECT_EQ(written(), want);
+    EXPECT_EQ(tempscreen[51 * 320 + 102], virtualscreen[6 * 320 + 12]);
+    EXPECT_EQ(width, 3);
+    EXPECT_EQ(height, 2);
+}
+
+TEST_F(Blit, EdgeCases) {
+    copyimm(tempscreen, virtualscreen, 0, 40, 0, 0, 0, 0);
+    EXPECT_TRUE(written().empty());
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(height, 40);
+    copyimm(tempscreen, virtualscreen, 25, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(written().empty());
+    EXPECT_EQ(width, 25);
+
+    // A whole band of rows.
+    copyimm(tempscreen, virtualscreen, 320, 142, 0, 58, 0, 58);
+    EXPECT_EQ(written(), range(58 * 320, 64000 - 1));
+    EXPECT_EQ(std::memcmp(tempscreen + 58 * 320, virtualscreen + 58 * 320, 142 * 320), 0);
+
+    // Past column 319 the rectangle goes on in the next row.
+    std::memset(tempscreen, 0, 65536);
+    copyimm(tempscreen, virtualscreen, 10, 1, 315, 0, 315, 0);
+    EXPECT_EQ(written(), range(315, 324));
+
+    // Positions wrap within the window: row -1 lands in its tail, never shown.
+    std::memset(tempscreen, 0, 65536);
+    copyimm(tempscreen, virtualscreen, 33, 2, 0, 0, 0, -1);
+    std::vector<int> want = range(0, 32);
+    for (int i : range(65216, 65248)) want.push_back(i);
+    EXPECT_EQ(written(), want);
+}
+
+TEST_F(Blit, TransparentCopySkipsOneColour) {
+    std::memset(virtualscreen, 0, 64000);
+    std::memset(tempscreen, 9, 64000);
+    copyimmtrasp(tempscreen, virtualscreen, 50, 50, 0, 0, 10, 10, 0);
+    EXPECT_TRUE(std::all_of(tempscreen, tempscreen + 64000, [](byte b) { return b == 9; }));
+    virtualscreen[1] = 4;
+    virtualscreen[2] = 200;
+    copyimmtrasp(tempscreen, virtualscreen, 3, 1, 0, 0, 0, 0, -56);  // -56 is 200
+    EXPECT_EQ((std::vector<int>(tempscreen, tempscreen + 3)), (std::vector<int>{0, 4, 9}));
+}
+
+TEST_F(Blit, OverlapInOneBufferCopiesForwardByteByByte) {
+    for (int i = 0; i < 16; ++i) virtualscreen[i] = byte(i + 1);
+    // Destination one byte on: the first byte repeats along the row.
+    copyimm(virtualscreen, virtualscreen, 8, 1, 0, 0, 1, 0);
+    EXPECT_EQ((std::vector<int>(virtualscreen, virtualscreen + 10)), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 10}));
+    for (int i = 0; i < 16; ++i) virtualscreen[i] = byte(i + 1);
+    copyimmtrasp(virtualscreen, virtualscreen, 8, 1, 2, 0, 0, 0, 0);
+    EXPECT_EQ((std::vector<int>(virtualscreen, virtualscreen + 10)), (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 9, 10}));
+}
+
+TEST_F(Blit, NothingReachesOutsideTheWindow) {
+    // Extreme corners and sizes: every position stays inside 64 KiB.
+    struct Case { std::int16_t w, h, x, y, xd, yd; } cases[] = {
+        {-1, 1, 0, 0, 0, 0}, {320, 205, 0, 0, 0, 0}, {40, 40, 300, 199, -30, -30}, {32767, 2, 0, 0, 0, 0}};
+    for (auto c : cases) {
+        copyimm(tempscreen, virtualscreen, c.w, c.h, c.x, c.y, c.xd, c.yd);
+        copyimmtrasp(tempscreen, virtualscreen, c.w, c.h, c.x, c.y, c.xd, c.yd, 0);
+    }
+    SUCCEED();  // the sanitizer build checks the accesses
+}
+
+}  // namespace

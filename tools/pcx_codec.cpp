@@ -1,0 +1,153 @@
+#include "tools/pcx_codec.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace pictures {
+
+Picture blank(int width, int height) {
+    Picture p;
+    p.width = width;
+    p.height = height;
+    p.pixels.assign(std::size_t(width) * height, 0);
+    return p;
+}
+
+void encode_run_length(const std::uint8_t* data, std::size_t n, std::vector<std::uint8_t>& out) {
+    std::size_t i = 0;
+    while (i < n) {
+        std::uint8_t v = data[i];
+        std::size_t run = 1;
+        while (i + run < n && run < 63 && data[i + run] == v) ++run;
+        if (run > 1 || v >= 192) {
+            out.push_back(std::uint8_t(192 + run));
+            out.push_back(v);
+        } else {
+            out.push_back(v);
+        }
+        i += run;
+    }
+}
+
+std::vector<std::uint8_t> encode_pcx(const Picture& p, int pad) {
+    std::vector<std::uint8_t> f(128, 0);
+    auto put16 = [&](int at, int v) { f[at] = std::uint8_t(v & 0xFF); f[at + 1] = std::uint8_t((v >> 8) & 0xFF); };
+    f[0] = 10; f[1] = 5; f[2] = 1; f[3] = 8;
+    put16(4, 0); put16(6, 0); put16(8, p.width - 1); put16(10, p.height - 1);
+    put16(12, 320); put16(14, 200);
+    f[65] = 1;
+    put16(66, p.width + pad);
+    put16(68, 1);
+    std::vector<std::uint8_t> line(std::size_t(p.width + pad), 0);
+    for (int y = 0; y < p.height; ++y) {
+        std::copy(p.pixels.begin() + std::ptrdiff_t(y) * p.width, p.pixels.begin() + std::ptrdiff_t(y + 1) * p.width,
+                  line.begin());
+        encode_run_length(line.data(), line.size(), f);
+    }
+    f.push_back(12);
+    f.insert(f.end(), p.palette.begin(), p.palette.end());
+    return f;
+}
+
+bool parse_header(const std::vector<std::uint8_t>& f, Header& h) {
+    if (f.size() < 128) return false;
+    auto u16 = [&](int at) { return int(f[at] | f[at + 1] << 8); };
+    h = {f[0], f[1], f[2], f[3], u16(4), u16(6), u16(8), u16(10), f[65], u16(66), u16(68)};
+    return true;
+}
+
+bool decode_pcx(const std::vector<std::uint8_t>& f, Picture& out, std::string& error) {
+    Header h;
+    if (!parse_header(f, h)) { error = "shorter than a PCX header"; return false; }
+    if (h.id != 10) { error = "not a PCX file (first byte is not 10)"; return false; }
+    if (h.bpp != 8 || h.planes != 1) { error = "not an 8-bit single-plane picture"; return false; }
+    int w = h.xend - h.xstart + 1, ht = h.yend - h.ystart + 1;
+    if (w <= 0 || ht <= 0 || w > 65535 || ht > 65535) { error = "the header's picture size is empty or negative"; return false; }
+    if (h.bytesperline < w) { error = "bytesperline is less than the width"; return false; }
+    if (f.size() < 128 + 769 || f[f.size() - 769] != 12) { error = "no 256-colour palette at the end"; return false; }
+    out = blank(w, ht);
+    std::copy(f.end() - 768, f.end(), out.palette.begin());
+    std::size_t p = 128, end = f.size() - 769;
+    std::vector<std::uint8_t> line(std::size_t(h.bytesperline));
+    for (int y = 0; y < ht; ++y) {
+        std::size_t n = 0;
+        while (n < line.size()) {
+            if (p >= end) { error = "the picture data ends early"; return false; }
+            std::uint8_t k = f[p++];
+            std::size_t count = 1;
+            std::uint8_t v = k;
+            if (k >= 192) {
+                if (p >= end) { error = "the picture data ends inside a run"; return false; }
+                count = k - 192u;
+                v = f[p++];
+            }
+            // Runs may cross line ends in some writers; carry on into the next line.
+            while (count-- > 0) {
+                if (n == line.size()) {
+                    std::copy(line.begin(), line.begin() + w, out.pixels.begin() + std::ptrdiff_t(y) * w);
+                    if (++y == ht) return true;
+                    n = 0;
+                }
+                line[n++] = v;
+            }
+        }
+        std::copy(line.begin(), line.begin() + w, out.pixels.begin() + std::ptrdiff_t(y) * w);
+    }
+    return true;
+}
+
+std::vector<std::string> engine_problems(const std::vector<std::uint8_t>& f) {
+    std::vector<std::string> out;
+    Header h;
+    if (f.size() < 897) { out.push_back("shorter than 897 bytes: the engine refuses it"); return out; }
+    parse_header(f, h);
+    int w = h.xend - h.xstart + 1, ht = h.yend - h.ystart + 1;
+    if (h.id != 10) out.push_back("id is " + std::to_string(h.id) + ", not 10");
+    if (h.rle != 1) out.push_back("not run-length coded");
+    if (h.bpp != 8) out.push_back("bpp is " + std::to_string(h.bpp) + ", not 8");
+    if (h.planes != 1) out.push_back(std::to_string(h.planes) + " colour planes, not 1");
+    if (h.bytesperline != w)
+        out.push_back("bytesperline " + std::to_string(h.bytesperline) + " differs from the width " +
+                      std::to_string(w) + ": the engine would show it shifted");
+    if (f[f.size() - 769] != 12) out.push_back("no 0x0C palette marker 769 bytes before the end");
+    if (w > 320 || ht > 200) out.push_back("larger than the 320 x 200 screen");
+    return out;
+}
+
+std::string describe(const std::vector<std::uint8_t>& f) {
+    Header h;
+    if (!parse_header(f, h)) return "not a PCX file: shorter than its 128-byte header\n";
+    std::ostringstream s;
+    s << "id " << h.id << ", version " << h.version << ", rle " << h.rle << ", bpp " << h.bpp << ", planes "
+      << h.planes << "\n"
+      << "window " << h.xstart << "," << h.ystart << " to " << h.xend << "," << h.yend << ": "
+      << (h.xend - h.xstart + 1) << " x " << (h.yend - h.ystart + 1) << "\n"
+      << "bytesperline " << h.bytesperline << ", palette type " << h.paltype << ", " << f.size() << " bytes\n";
+    auto problems = engine_problems(f);
+    if (problems.empty()) s << "the engine shows it as it stands\n";
+    for (auto& p : problems) s << "problem: " << p << "\n";
+    return s.str();
+}
+
+bool read_file(const std::string& path, std::vector<std::uint8_t>& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& data) {
+    std::string temp = path + ".part";
+    {
+        std::ofstream o(temp, std::ios::binary | std::ios::trunc);
+        if (!o) return false;
+        o.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+        if (!o) { std::remove(temp.c_str()); return false; }
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) { std::remove(temp.c_str()); return false; }
+    return true;
+}
+
+}  // namespace pictures
