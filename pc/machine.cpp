@@ -63,6 +63,8 @@ void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
     last_call_was_status_ = false;
     last_status_ = 0;
     rand_state_ = 1;
+    scripted_rand.clear();
+    scanout_enabled = true;
     close_requests_ = 0;
     tracing = false;
     events.clear();
@@ -125,7 +127,7 @@ void Machine::catch_up() {
 
 void Machine::retrace(std::uint64_t number, bool show) {
     frames_ = number;
-    if (show) {
+    if (show && scanout_enabled) {
         vga.scanout(frame_);
         frame_.number = number;
         frame_.dot = number * FRAME_DOTS;
@@ -219,6 +221,11 @@ void Machine::set_calendar(std::int32_t seconds) {
 
 // The generator of the C standard's own example: the same on every host.
 std::int16_t Machine::rand() {
+    if (!scripted_rand.empty()) {
+        std::int16_t v = scripted_rand.front();
+        scripted_rand.pop_front();
+        return v;
+    }
     rand_state_ = rand_state_ * 1103515245u + 12345u;
     return std::int16_t((rand_state_ / 65536u) % 32768u);
 }

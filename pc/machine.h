@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
     const Frame& last_frame() const { return frame_; }
     void schedule_key(std::uint64_t frame);
     void finish();  // end of process: hosts finish (files complete, terminal restored)
+
+    std::deque<std::int16_t> scripted_rand;  // tests: values rand yields first
+    bool scanout_enabled = true;
 
     // Tracing of ports and interrupts.
     bool tracing = false;

@@ -22,6 +22,11 @@ void key_after_frames(std::uint64_t frame) { machine().schedule_key(frame); }
 void set_heap_budget(long long bytes) { machine().heap.set_budget(bytes); }
 std::size_t heap_in_use() { return machine().heap.in_use(); }
 void set_calendar(std::int32_t seconds) { machine().set_calendar(seconds); }
+void script_rand(const std::vector<std::int16_t>& values) {
+    auto& q = machine().scripted_rand;
+    q.insert(q.end(), values.begin(), values.end());
+}
+void scanout(bool on) { machine().scanout_enabled = on; }
 
 int mode() { return machine().vga.mode(); }
 Rgb6 dac(int index) {

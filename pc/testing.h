@@ -38,6 +38,12 @@ std::size_t heap_in_use();
 
 void set_calendar(std::int32_t seconds);
 
+// The next values pc_rand yields, before the generator goes on.
+void script_rand(const std::vector<std::int16_t>& values);
+
+// Turn scanout off for long runs that look at no frame (it is on after reset).
+void scanout(bool on);
+
 // Adapter state.
 int mode();
 struct Rgb6 { std::uint8_t r, g, b; };

@@ -1,0 +1,54 @@
+// The speed rules that both bouncing-ball demos apply at a wall: new
+// horizontal and vertical steps drawn from small ranges chosen by the steps
+// the ball had. `speedx` is always drawn before `speedy`.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/pc.h"
+
+// random(n): the generator's next value r times n, divided by 32768 on 32
+// bits with the fraction dropped: 0 to n - 1.
+inline std::int16_t random_n(std::int16_t n) { return std::int16_t(std::int32_t(pc_rand()) * n / 32768); }
+
+// Left wall of the up-left step.
+template <class Ball>
+void up_left_side_rule(Ball& b) {
+    if (b.speedx == 1 && b.speedy == 3) {
+        b.speedx = std::int16_t(1 + random_n(3));
+    } else if (b.speedx == 2 && b.speedy == 2) {
+        b.speedx = std::int16_t(1 + random_n(2));
+        b.speedy = std::int16_t(1 + random_n(2));
+    } else if (b.speedx == 3 && (b.speedy == 1 || b.speedy == 2)) {
+        b.speedx = std::int16_t(2 + random_n(2));
+        b.speedy = std::int16_t(1 + random_n(2));
+    } else {
+        b.speedx = std::int16_t(1 + random_n(2));
+        b.speedy = std::int16_t(2 + random_n(2));
+    }
+}
+
+// Every other side wall.
+template <class Ball>
+void side_rule(Ball& b) {
+    if (b.speedx == 1 && b.speedy == 3) {
+        b.speedx = std::int16_t(1 + random_n(3));
+    } else if (b.speedx == 3 && (b.speedy == 1 || b.speedy == 2)) {
+        b.speedx = std::int16_t(2 + random_n(2));
+        b.speedy = std::int16_t(2 + random_n(2));
+    } else {
+        b.speedx = std::int16_t(1 + random_n(2));
+        b.speedy = std::int16_t(2 + random_n(2));
+    }
+}
+
+// Every top and bottom wall.
+template <class Ball>
+void end_rule(Ball& b) {
+    if (b.speedx == 1 && b.speedy == 3) {
+        b.speedx = std::int16_t(1 + random_n(2));
+    } else {
+        b.speedx = std::int16_t(1 + random_n(2));
+        b.speedy = std::int16_t(2 + random_n(2));
+    }
+}

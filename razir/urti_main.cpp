@@ -1,0 +1,15 @@
+// urti: razir's scene, with balls of one layer bouncing off each other.
+#include "engine/engine.h"
+#include "pc/pc.h"
+#include "razir/scene.h"
+
+int main() {
+    if (create_screen(2) == 1) return 1;
+    set_vga_mode();
+    scene_setup();
+    do {
+        scene_frame(true);
+    } while (!kbhit());  // the key is left in the buffer
+    set_text_mode();
+    return 0;
+}

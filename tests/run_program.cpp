@@ -1,0 +1,27 @@
+#include "tests/run_program.h"
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+}  // namespace
+
+ProgramRun run_program(const std::string& binary, const std::string& folder, const std::vector<std::string>& env) {
+    std::string cmd = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY TREDICI_HOST=headless TREDICI_CLOCK=virtual";
+    for (auto& e : env) cmd += " '" + e + "'";
+    cmd += " '" + binary + "' >'" + folder + "/.out' 2>'" + folder + "/.err' </dev/null";
+    ProgramRun r;
+    int raw = std::system(cmd.c_str());
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.out = slurp(folder + "/.out");
+    r.err = slurp(folder + "/.err");
+    return r;
+}

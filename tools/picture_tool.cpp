@@ -1,0 +1,77 @@
+// tredici-pictures: makes the sample pictures, tells what is in a PCX file
+// and whether the engine shows it as it stands, and converts PCX and PNG.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "tools/pcx_codec.h"
+#include "tools/png_io.h"
+#include "tools/sample_pictures.h"
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: tredici-pictures make fondo|imm5|vista OUT.pcx\n"
+                 "       tredici-pictures samples FOLDER      (all sample pictures)\n"
+                 "       tredici-pictures info FILE.pcx\n"
+                 "       tredici-pictures to-png IN.pcx OUT.png\n"
+                 "       tredici-pictures from-png IN.png OUT.pcx\n");
+    return 2;
+}
+
+bool save_pcx(const std::string& path, const pictures::Picture& p) {
+    if (pictures::write_file(path, pictures::encode_pcx(p))) return true;
+    std::fprintf(stderr, "tredici-pictures: cannot write %s\n", path.c_str());
+    return false;
+}
+
+bool make(const std::string& which, const std::string& out) {
+    if (which == "fondo") return save_pcx(out, pictures::make_fondo());
+    if (which == "imm5") return save_pcx(out, pictures::make_imm5());
+    if (which == "vista") return save_pcx(out, pictures::make_vista());
+    std::fprintf(stderr, "tredici-pictures: no sample picture called %s\n", which.c_str());
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    std::string cmd = argv[1];
+    if (cmd == "make" && argc == 4) return make(argv[2], argv[3]) ? 0 : 1;
+    if (cmd == "samples" && argc == 3) {
+        std::string dir = argv[2];
+        for (const char* n : {"fondo", "imm5", "vista"})
+            if (!make(n, dir + "/" + n + ".pcx")) return 1;
+        return 0;
+    }
+    if (cmd == "info" && argc == 3) {
+        std::vector<std::uint8_t> f;
+        if (!pictures::read_file(argv[2], f)) {
+            std::fprintf(stderr, "tredici-pictures: cannot read %s\n", argv[2]);
+            return 1;
+        }
+        std::fputs(pictures::describe(f).c_str(), stdout);
+        return pictures::engine_problems(f).empty() ? 0 : 3;
+    }
+    if (cmd == "to-png" && argc == 4) {
+        std::vector<std::uint8_t> f;
+        pictures::Picture p;
+        std::string error;
+        if (!pictures::read_file(argv[2], f)) error = "cannot read it";
+        else if (pictures::decode_pcx(f, p, error) && pictures::save_png(argv[3], p, error)) return 0;
+        std::fprintf(stderr, "tredici-pictures: %s: %s\n", argv[2], error.c_str());
+        return 1;
+    }
+    if (cmd == "from-png" && argc == 4) {
+        pictures::Picture p;
+        std::string error;
+        if (!pictures::load_png(argv[2], p, error)) {
+            std::fprintf(stderr, "tredici-pictures: %s: %s\n", argv[2], error.c_str());
+            return 1;
+        }
+        return save_pcx(argv[3], p) ? 0 : 1;
+    }
+    return usage();
+}

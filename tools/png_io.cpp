@@ -1,0 +1,95 @@
+#include "tools/png_io.h"
+
+#include <cstdio>
+#include <map>
+#include <vector>
+
+#ifdef TREDICI_HAVE_PNG
+#include <png.h>
+#endif
+
+namespace pictures {
+
+#ifdef TREDICI_HAVE_PNG
+bool png_supported() { return true; }
+
+bool save_png(const std::string& path, const Picture& p, std::string& error) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    img.width = png_uint_32(p.width);
+    img.height = png_uint_32(p.height);
+    img.format = PNG_FORMAT_RGB_COLORMAP;
+    img.colormap_entries = 256;
+    std::string temp = path + ".part";
+    if (!png_image_write_to_file(&img, temp.c_str(), 0, p.pixels.data(), 0, p.palette.data())) {
+        error = img.message;
+        std::remove(temp.c_str());
+        return false;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot rename into place";
+        return false;
+    }
+    return true;
+}
+
+bool load_png(const std::string& path, Picture& p, std::string& error) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) {
+        error = img.message;
+        return false;
+    }
+    if (img.width > 4096 || img.height > 4096) {
+        png_image_free(&img);
+        error = "larger than 4096 x 4096";
+        return false;
+    }
+    bool indexed = (img.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
+    p = blank(int(img.width), int(img.height));
+    if (indexed) {
+        img.format = PNG_FORMAT_RGB_COLORMAP;
+        if (!png_image_finish_read(&img, nullptr, p.pixels.data(), 0, p.palette.data())) {
+            error = img.message;
+            return false;
+        }
+        return true;
+    }
+    img.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) {
+        error = img.message;
+        return false;
+    }
+    std::map<std::uint32_t, std::uint8_t> colours;
+    for (std::size_t i = 0; i < p.pixels.size(); ++i) {
+        std::uint32_t c = std::uint32_t(rgb[3 * i] << 16 | rgb[3 * i + 1] << 8 | rgb[3 * i + 2]);
+        auto it = colours.find(c);
+        if (it == colours.end()) {
+            if (colours.size() == 256) {
+                error = "more than 256 colours: reduce it to 256 first";
+                return false;
+            }
+            std::uint8_t n = std::uint8_t(colours.size());
+            it = colours.emplace(c, n).first;
+            p.palette[n * 3] = rgb[3 * i];
+            p.palette[n * 3 + 1] = rgb[3 * i + 1];
+            p.palette[n * 3 + 2] = rgb[3 * i + 2];
+        }
+        p.pixels[i] = it->second;
+    }
+    return true;
+}
+#else
+bool png_supported() { return false; }
+bool save_png(const std::string&, const Picture&, std::string& error) {
+    error = "built without libpng";
+    return false;
+}
+bool load_png(const std::string&, Picture&, std::string& error) {
+    error = "built without libpng";
+    return false;
+}
+#endif
+
+}  // namespace pictures
