@@ -4,7 +4,8 @@
 
 void* Heap::allocate(std::size_t bytes) {
     if (budget_ >= 0 && (long long)(in_use_ + bytes) > budget_) return nullptr;
-    void* p = std::malloc(bytes ? bytes : 1);
+    // Zeroed, so that a run never depends on what the host left in memory.
+    void* p = std::calloc(bytes ? bytes : 1, 1);
     if (!p) return nullptr;
     blocks_[p] = bytes;
     in_use_ += bytes;
