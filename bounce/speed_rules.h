@@ -5,11 +5,7 @@
 
 #include <cstdint>
 
-#include "pc/pc.h"
-
-// random(n): the generator's next value r times n, divided by 32768 on 32
-// bits with the fraction dropped: 0 to n - 1.
-inline std::int16_t random_n(std::int16_t n) { return std::int16_t(std::int32_t(pc_rand()) * n / 32768); }
+#include "engine/engine.h"
 
 // Left wall of the up-left step.
 template <class Ball>

@@ -47,6 +47,10 @@ void wait_retrace();  // returns just after a vertical retrace has ended
 void rettangolo(std::int16_t xstart, std::int16_t ystart, std::int16_t xend, std::int16_t yend,
                 std::int8_t colore);
 
+// random(n): the generator's next value (0-32767) times n, divided by 32768
+// on 32 bits with the fraction dropped: 0 to n - 1.
+std::int16_t random_n(std::int16_t n);
+
 // ---- Palette ---------------------------------------------------------------
 
 // One palette entry, 6-bit components (0-63) as the DAC takes them.

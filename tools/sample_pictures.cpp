@@ -210,7 +210,7 @@ Picture make_vista() {
                 } else {
                     // Brighter towards the horizon, a dither between steps.
                     double f = double(y) / horizon;
-                    v = std::clamp(int(f * 60 + ((x + y) % 2) * 0.8), 1, 63);
+                    v = std::clamp(int(f * 64 - 5 + ((x + y) % 2) * 0.8), 0, 63);  // the top rows are colour 0
                 }
             } else {
                 // The lake mirrors the sky with ripples.
