@@ -75,9 +75,14 @@ void Machine::boot(const Settings& s) {
     using HK = Settings::HostKind;
     HK kind = s.host;
     std::string why;
-    if (kind == HK::Auto) kind = window_available() ? HK::Window : terminal_available() ? HK::Terminal : HK::Headless;
-    if (kind == HK::Window) {
-        display_ = make_window_host(program_name(), s.scale, s.fit == Settings::Fit::Integer, why);
+    auto open_window = [&] { return make_window_host(program_name(), s.scale, s.fit == Settings::Fit::Integer, why); };
+    if (kind == HK::Auto) {
+        // The best that works here: a window, else the terminal, else nothing.
+        if (window_available() && (display_ = open_window())) kind = HK::Window;
+        else if (terminal_available() && (display_ = make_terminal_host(why))) kind = HK::Terminal;
+        else kind = HK::Headless;
+    } else if (kind == HK::Window) {
+        display_ = open_window();
     } else if (kind == HK::Terminal) {
         display_ = make_terminal_host(why);
     }

@@ -45,4 +45,5 @@ bool terminal_available();
 // Writes a file under a temporary name and renames it into place, so that a
 // killed run never leaves a partial file.
 bool write_png_indexed(const std::string& path, const Frame& frame);
-bool write_png_scaled(const std::string& path, const Frame& frame, int sx, int sy);
+// An RGB copy enlarged to width x height (nearest pixel), for a 4:3 picture.
+bool write_png_scaled(const std::string& path, const Frame& frame, int width, int height);

@@ -59,13 +59,13 @@ bool write_png_indexed(const std::string& path, const Frame& frame) {
     return write_rows(w, Frame::W, Frame::H, PNG_COLOR_TYPE_PALETTE, &pal, rows);
 }
 
-bool write_png_scaled(const std::string& path, const Frame& frame, int sx, int sy) {
+bool write_png_scaled(const std::string& path, const Frame& frame, int width, int height) {
     PngWriter w(path);
-    int width = Frame::W * sx, height = Frame::H * sy;
+    if (width <= 0 || height <= 0) return false;
     std::vector<png_byte> pixels(std::size_t(width) * height * 3);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const std::uint8_t* c = frame.colour(x / sx, y / sy);
+            const std::uint8_t* c = frame.colour(x * Frame::W / width, y * Frame::H / height);
             png_byte* d = &pixels[(std::size_t(y) * width + x) * 3];
             d[0] = c[0]; d[1] = c[1]; d[2] = c[2];
         }

@@ -1,8 +1,387 @@
-// The terminal host (placeholder until it is written).
-#include "pc/host/host.h"
+// The terminal host: the picture in 24-bit colour half blocks, scaled to the
+// terminal and following its size; keys read raw without echo. The terminal
+// is put back however the process ends: normally, on Ctrl+C or SIGTERM, or
+// on a crash signal. Messages and stderr written while the picture is up are
+// held back and shown (a status line, then in full) when it comes down.
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
 
-bool terminal_available() { return false; }
+#include "pc/host/host.h"
+#include "pc/host/keys.h"
+#include "pc/host/pointer.h"
+#include "pc/keyboard.h"
+
+namespace {
+
+// State the signal handlers need: plain globals, touched only with
+// async-signal-safe calls there.
+struct termios g_saved;
+volatile sig_atomic_t g_raw = 0;        // termios changed
+volatile sig_atomic_t g_picture = 0;    // alternate screen in use
+volatile sig_atomic_t g_interrupts = 0; // Ctrl+C / SIGTERM / SIGHUP seen
+volatile sig_atomic_t g_resized = 1;
+int g_stderr_saved = -1;  // the real stderr while it is held back
+int g_stderr_held = -1;   // where it goes meanwhile
+
+const char LEAVE[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+void write_all(int fd, const char* p, std::size_t n) {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return;
+        }
+        p += w;
+        n -= std::size_t(w);
+    }
+}
+
+// Everything in here is async-signal-safe.
+void restore_terminal() {
+    if (g_picture) {
+        write_all(STDOUT_FILENO, LEAVE, sizeof LEAVE - 1);
+        g_picture = 0;
+    }
+    if (g_raw) {
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
+        g_raw = 0;
+    }
+    if (g_stderr_saved >= 0) {
+        ::dup2(g_stderr_saved, STDERR_FILENO);
+        if (g_stderr_held >= 0) {
+            char buf[4096];
+            ::lseek(g_stderr_held, 0, SEEK_SET);
+            ssize_t n;
+            while ((n = ::read(g_stderr_held, buf, sizeof buf)) > 0) write_all(STDERR_FILENO, buf, std::size_t(n));
+            ::close(g_stderr_held);
+            g_stderr_held = -1;
+        }
+        ::close(g_stderr_saved);
+        g_stderr_saved = -1;
+    }
+}
+
+void on_crash(int sig) {
+    restore_terminal();
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void on_interrupt(int sig) {
+    // The first asks the program to end like a key would; a second ends it.
+    g_interrupts = g_interrupts + 1;
+    if (g_interrupts >= 2) {
+        restore_terminal();
+        ::signal(sig, SIG_DFL);
+        ::raise(sig);
+    }
+}
+
+void on_resize(int) { g_resized = 1; }
+
+class TerminalHost : public Host {
+public:
+    bool open(std::string& why) {
+        if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) {
+            why = "standard input is not a terminal";
+            return false;
+        }
+        struct termios raw = g_saved;
+        raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+        raw.c_iflag &= ~tcflag_t(IXON | ICRNL);
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+            why = "cannot set the terminal to raw input";
+            return false;
+        }
+        g_raw = 1;
+        for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) ::signal(s, on_crash);
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, on_interrupt);
+        ::signal(SIGWINCH, on_resize);
+        return true;
+    }
+
+    void mode_changed(int mode) override {
+        if (mode == 0x13 && !g_picture) {
+            hold_stderr();
+            write_all(STDOUT_FILENO, "\x1b[?1049h\x1b[?25l\x1b[2J", 18);
+            g_picture = 1;
+            g_resized = 1;
+        } else if (mode != 0x13 && g_picture) {
+            write_all(STDOUT_FILENO, LEAVE, sizeof LEAVE - 1);
+            g_picture = 0;
+            release_stderr();
+            flush_messages();
+        }
+    }
+
+    void present(const Frame& f) override {
+        if (!g_picture || f.mode != 0x13) return;
+        // About 35 pictures a second are plenty for a terminal, and half the bytes.
+        if (drawn_any_ && f.dot - last_dot_ < 25175000 / 36 && !g_resized) return;
+        last_dot_ = f.dot;
+        drawn_any_ = true;
+        draw(f);
+    }
+
+    void pump(HostInput& in) override {
+        keyboard_ = &in.keyboard;
+        if (g_interrupts > reported_interrupts_) {
+            reported_interrupts_ = g_interrupts;
+            in.close_requested = true;
+        }
+        unsigned char buf[256];
+        ssize_t n;
+        while ((n = ::read(STDIN_FILENO, buf, sizeof buf)) > 0) pending_.insert(pending_.end(), buf, buf + n);
+        parse_keys(in.keyboard);
+    }
+
+    void text(std::string_view s) override {
+        if (!g_picture) {
+            write_all(STDOUT_FILENO, s.data(), s.size());
+            return;
+        }
+        messages_.append(s);
+        drawn_any_ = false;  // show the status line at the next picture
+    }
+
+    void finish() override {
+        restore_terminal();
+        flush_messages();
+        leave_keys_for_the_shell();
+    }
+
+    ~TerminalHost() override { restore_terminal(); }
+
+private:
+    void hold_stderr() {
+        std::fflush(stderr);
+        FILE* held = std::tmpfile();
+        if (!held) return;
+        g_stderr_held = ::dup(fileno(held));
+        std::fclose(held);
+        g_stderr_saved = ::dup(STDERR_FILENO);
+        if (g_stderr_held >= 0 && g_stderr_saved >= 0) ::dup2(g_stderr_held, STDERR_FILENO);
+    }
+
+    void release_stderr() {
+        std::fflush(stderr);
+        restore_terminal_stderr_only();
+    }
+
+    static void restore_terminal_stderr_only() {
+        int picture = g_picture, raw = g_raw;
+        g_picture = 0;
+        g_raw = 0;
+        restore_terminal();  // with both flags off it only gives stderr back
+        g_picture = picture;
+        g_raw = raw;
+    }
+
+    void flush_messages() {
+        if (messages_.empty()) return;
+        if (messages_.back() != '\n') messages_ += '\n';
+        write_all(STDOUT_FILENO, messages_.data(), messages_.size());
+        messages_.clear();
+    }
+
+    // Keys typed at the end stay for the shell, where the terminal lets a
+    // program push them back; only printable characters, nothing that runs.
+    void leave_keys_for_the_shell() {
+        if (!keyboard_) return;
+        while (keyboard_->waiting()) {
+            int c = keyboard_->read_char();
+            if (c >= 32 && c < 127) {
+                char ch = char(c);
+                if (::ioctl(STDIN_FILENO, TIOCSTI, &ch) != 0) break;
+            }
+        }
+    }
+
+    void parse_keys(Keyboard& kb) {
+        std::size_t i = 0;
+        auto push = [&](PcKey k) { kb.push(k.scan, k.ch); };
+        while (i < pending_.size()) {
+            unsigned char c = pending_[i];
+            if (c != 27) {
+                if (auto k = pc_key_for_char(c)) push(*k);
+                ++i;
+                continue;
+            }
+            // An escape sequence, or Esc alone when nothing follows in this read.
+            if (i + 1 >= pending_.size()) {
+                push(pc_keys::ESC);
+                ++i;
+                continue;
+            }
+            unsigned char kind = pending_[i + 1];
+            if (kind != '[' && kind != 'O') {
+                push(pc_keys::ESC);
+                ++i;
+                continue;
+            }
+            std::size_t j = i + 2;
+            int number = 0;
+            while (j < pending_.size() && ((pending_[j] >= '0' && pending_[j] <= '9') || pending_[j] == ';')) {
+                if (pending_[j] != ';') number = number * 10 + (pending_[j] - '0');
+                ++j;
+            }
+            if (j >= pending_.size()) break;  // the rest comes with the next read
+            unsigned char last = pending_[j];
+            i = j + 1;
+            switch (last) {
+            case 'A': push(pc_keys::UP); break;
+            case 'B': push(pc_keys::DOWN); break;
+            case 'C': push(pc_keys::RIGHT); break;
+            case 'D': push(pc_keys::LEFT); break;
+            case 'H': push(pc_keys::HOME); break;
+            case 'F': push(pc_keys::END); break;
+            case 'P': case 'Q': case 'R': case 'S': push(PcKey{std::uint8_t(pc_keys::F1_SCAN + last - 'P'), 0}); break;
+            case '~': {
+                static const int fkeys[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21};
+                if (number == 1 || number == 7) push(pc_keys::HOME);
+                else if (number == 4 || number == 8) push(pc_keys::END);
+                else if (number == 2) push(pc_keys::INSERT);
+                else if (number == 3) push(pc_keys::DELETE);
+                else if (number == 5) push(pc_keys::PAGE_UP);
+                else if (number == 6) push(pc_keys::PAGE_DOWN);
+                for (int k = 0; k < 10; ++k)
+                    if (fkeys[k] == number) push(PcKey{std::uint8_t(pc_keys::F1_SCAN + k), 0});
+                break;
+            }
+            default: break;
+            }
+        }
+        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(std::min(i, pending_.size())));
+    }
+
+    void draw(const Frame& f) {
+        if (g_resized) {
+            g_resized = 0;
+            struct winsize ws{};
+            if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 1) {
+                cols_ = ws.ws_col;
+                rows_ = ws.ws_row;
+            }
+            // Square half-cell pixels: a 4:3 grid in all but the status row.
+            int ph = 2 * (rows_ - 1);
+            pw_ = std::min(cols_, ph * 4 / 3);
+            ph_ = std::min(ph, pw_ * 3 / 4) & ~1;
+            if (ph_ < 2) ph_ = 2;
+            left_ = (cols_ - pw_) / 2;
+            top_ = ((rows_ - 1) - ph_ / 2) / 2;
+            previous_.assign(std::size_t(pw_) * ph_, 0xFFFFFFFFu);
+            out_ = "\x1b[0m\x1b[2J";
+        }
+        rgb_.resize(320 * 200);
+        for (int i = 0; i < 320 * 200; ++i) {
+            const std::uint8_t* c = &f.rgb[f.index[i] * 3];
+            rgb_[i] = std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
+        }
+        if (f.pointer_visible) draw_pointer(rgb_.data(), f.pointer_x, f.pointer_y);
+        std::uint32_t fg = 0xFFFFFFFFu, bg = 0xFFFFFFFFu;
+        char buf[64];
+        for (int cy = 0; cy < ph_ / 2; ++cy) {
+            int last_x = -2;
+            for (int cx = 0; cx < pw_; ++cx) {
+                std::uint32_t top = sample(cx, 2 * cy), bottom = sample(cx, 2 * cy + 1);
+                std::uint32_t& pt = previous_[std::size_t(2 * cy) * pw_ + cx];
+                std::uint32_t& pb = previous_[std::size_t(2 * cy + 1) * pw_ + cx];
+                if (pt == top && pb == bottom) continue;
+                pt = top;
+                pb = bottom;
+                if (last_x != cx - 1) {
+                    std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", top_ + cy + 1, left_ + cx + 1);
+                    out_ += buf;
+                }
+                if (top != fg) {
+                    std::snprintf(buf, sizeof buf, "\x1b[38;2;%u;%u;%um", top >> 16, (top >> 8) & 255, top & 255);
+                    out_ += buf;
+                    fg = top;
+                }
+                if (bottom != bg) {
+                    std::snprintf(buf, sizeof buf, "\x1b[48;2;%u;%u;%um", bottom >> 16, (bottom >> 8) & 255,
+                                  bottom & 255);
+                    out_ += buf;
+                    bg = bottom;
+                }
+                out_ += "\xe2\x96\x80";  // upper half block
+                last_x = cx;
+            }
+        }
+        status_line();
+        write_all(STDOUT_FILENO, out_.data(), out_.size());
+        out_.clear();
+    }
+
+    // The mean colour of the picture pixels under terminal pixel (x, y).
+    std::uint32_t sample(int x, int y) const {
+        int x0 = x * 320 / pw_, x1 = std::max(x0 + 1, (x + 1) * 320 / pw_);
+        int y0 = y * 200 / ph_, y1 = std::max(y0 + 1, (y + 1) * 200 / ph_);
+        unsigned r = 0, g = 0, b = 0, n = 0;
+        for (int yy = y0; yy < y1; ++yy)
+            for (int xx = x0; xx < x1; ++xx) {
+                std::uint32_t c = rgb_[yy * 320 + xx];
+                r += c >> 16;
+                g += (c >> 8) & 255;
+                b += c & 255;
+                ++n;
+            }
+        return (r / n) << 16 | (g / n) << 8 | (b / n);
+    }
+
+    void status_line() {
+        std::string line;
+        std::size_t end = messages_.find_last_not_of('\n');
+        if (end != std::string::npos) {
+            std::size_t start = messages_.find_last_of('\n', end);
+            start = start == std::string::npos ? 0 : start + 1;
+            for (char c : messages_.substr(start, end - start + 1))
+                if (c >= 32 && c < 127) line += c;
+        }
+        if (line == shown_status_) return;
+        shown_status_ = line;
+        if (int(line.size()) > cols_) line.resize(std::size_t(cols_));
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "\x1b[%d;1H\x1b[0m\x1b[2K", rows_);
+        out_ += buf;
+        out_ += line;
+    }
+
+    int cols_ = 80, rows_ = 25, pw_ = 80, ph_ = 60, left_ = 0, top_ = 0;
+    std::vector<std::uint32_t> rgb_, previous_;
+    std::vector<unsigned char> pending_;
+    std::string out_, messages_, shown_status_;
+    std::uint64_t last_dot_ = 0;
+    bool drawn_any_ = false;
+    sig_atomic_t reported_interrupts_ = 0;
+    Keyboard* keyboard_ = nullptr;
+};
+
+}  // namespace
+
+bool terminal_available() {
+    const char* term = std::getenv("TERM");
+    return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && term && *term && std::strcmp(term, "dumb") != 0;
+}
+
 std::unique_ptr<Host> make_terminal_host(std::string& why) {
-    why = "the terminal display is not available in this build";
-    return nullptr;
+    if (!terminal_available()) {
+        why = "standard input and output are not a terminal";
+        return nullptr;
+    }
+    auto host = std::make_unique<TerminalHost>();
+    if (!host->open(why)) return nullptr;
+    return host;
 }

@@ -1,0 +1,165 @@
+// Recording the scanout as an animated GIF: each frame with its own palette
+// when it changes, only the changed rectangle when the palette stays, true
+// timing in the format's 10 ms steps with the remainder carried, identical
+// frames merged. Written under a temporary name and renamed when complete.
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "pc/host/host.h"
+
+namespace {
+
+constexpr std::uint64_t DOTS_PER_SECOND = 25175000;
+constexpr std::uint64_t FRAME_DOTS = 800 * 449;
+constexpr std::uint64_t MIN_DELAY_CS = 2;  // viewers slow anything shorter down to 100 ms
+
+class GifSink : public Host {
+public:
+    explicit GifSink(std::string path) : path_(std::move(path)), temp_(path_ + ".part") {}
+    ~GifSink() override { abandon(); }
+
+    void present(const Frame& f) override {
+        if (f.mode != 0x13 || failed_) return;
+        if (!pending_valid_) {
+            start(f);
+            return;
+        }
+        if (f.index == pending_.index && f.rgb == pending_.rgb) return;  // the same picture goes on
+        if (cs_at(f.dot) < emitted_cs_ + MIN_DELAY_CS) {
+            // Too short to show on its own: the newer picture takes its place and its time.
+            pending_.index = f.index;
+            pending_.rgb = f.rgb;
+            return;
+        }
+        emit(cs_at(f.dot) - emitted_cs_);
+        pending_ = f;
+    }
+
+    void finish() override {
+        if (!gif_ || failed_) {
+            abandon();
+            return;
+        }
+        if (pending_valid_) {
+            std::uint64_t end = cs_at(pending_.dot + FRAME_DOTS);
+            emit(std::max(MIN_DELAY_CS, end > emitted_cs_ ? end - emitted_cs_ : 0));
+        }
+        int error = 0;
+        bool ok = EGifCloseFile(gif_, &error) == GIF_OK && !failed_;
+        gif_ = nullptr;
+        if (ok && std::rename(temp_.c_str(), path_.c_str()) == 0) return;
+        std::fprintf(stderr, "tredici: could not write %s\n", path_.c_str());
+        std::remove(temp_.c_str());
+    }
+
+private:
+    std::uint64_t cs_at(std::uint64_t dot) const { return (dot - first_dot_) * 100 / DOTS_PER_SECOND; }
+
+    void start(const Frame& f) {
+        int error = 0;
+        // Opened here rather than by giflib, so that the file gets the usual permissions.
+        int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        if (fd < 0) return fail();
+        gif_ = EGifOpenFileHandle(fd, &error);
+        if (!gif_) {
+            ::close(fd);
+            return fail();
+        }
+        EGifSetGifVersion(gif_, true);
+        ColorMapObject* global = palette_of(f);
+        bool ok = global && EGifPutScreenDesc(gif_, 320, 200, 8, 0, global) == GIF_OK;
+        global_rgb_ = f.rgb;
+        GifFreeMapObject(global);
+        // Loop for ever.
+        static const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+        static const GifByteType loop[] = {1, 0, 0};
+        ok = ok && EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+             EGifPutExtensionBlock(gif_, sizeof app, app) == GIF_OK &&
+             EGifPutExtensionBlock(gif_, sizeof loop, loop) == GIF_OK && EGifPutExtensionTrailer(gif_) == GIF_OK;
+        if (!ok) return fail();
+        first_dot_ = f.dot;
+        pending_ = f;
+        pending_valid_ = true;
+    }
+
+    static ColorMapObject* palette_of(const Frame& f) {
+        GifColorType colours[256];
+        for (int i = 0; i < 256; ++i) colours[i] = {f.rgb[3 * i], f.rgb[3 * i + 1], f.rgb[3 * i + 2]};
+        return GifMakeMapObject(256, colours);
+    }
+
+    // Writes the pending frame, shown for `delay` hundredths of a second.
+    void emit(std::uint64_t delay) {
+        if (failed_) return;
+        GraphicsControlBlock gcb{};
+        gcb.DisposalMode = DISPOSE_DO_NOT;
+        gcb.DelayTime = int(std::min<std::uint64_t>(delay, 65535));
+        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        GifByteType ext[4];
+        std::size_t n = EGifGCBToExtension(&gcb, ext);
+        // With the palette of the frame before, only the changed rectangle.
+        int left = 0, top = 0, right = 319, bottom = 199;
+        if (emitted_any_ && pending_.rgb == shown_.rgb) changed_rect(left, top, right, bottom);
+        ColorMapObject* local = pending_.rgb == global_rgb_ ? nullptr : palette_of(pending_);
+        bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(n), ext) == GIF_OK &&
+                  EGifPutImageDesc(gif_, left, top, right - left + 1, bottom - top + 1, false, local) == GIF_OK;
+        for (int y = top; ok && y <= bottom; ++y)
+            ok = EGifPutLine(gif_, const_cast<GifPixelType*>(&pending_.index[y * 320 + left]), right - left + 1) ==
+                 GIF_OK;
+        if (local) GifFreeMapObject(local);
+        if (!ok) return fail();
+        emitted_cs_ += delay;
+        shown_ = pending_;
+        emitted_any_ = true;
+    }
+
+    void changed_rect(int& left, int& top, int& right, int& bottom) const {
+        left = 320; top = 200; right = -1; bottom = -1;
+        for (int y = 0; y < 200; ++y) {
+            const std::uint8_t* a = &pending_.index[y * 320];
+            const std::uint8_t* b = &shown_.index[y * 320];
+            if (std::memcmp(a, b, 320) == 0) continue;
+            top = std::min(top, y);
+            bottom = y;
+            int l = 0, r = 319;
+            while (a[l] == b[l]) ++l;
+            while (a[r] == b[r]) --r;
+            left = std::min(left, l);
+            right = std::max(right, r);
+        }
+        if (right < 0) left = top = right = bottom = 0;  // nothing changed: one pixel
+    }
+
+    void fail() {
+        if (!failed_) std::fprintf(stderr, "tredici: could not write %s\n", path_.c_str());
+        failed_ = true;
+        abandon();
+    }
+
+    void abandon() {
+        if (gif_) {
+            int error = 0;
+            EGifCloseFile(gif_, &error);
+            gif_ = nullptr;
+            std::remove(temp_.c_str());
+        }
+    }
+
+    std::string path_, temp_;
+    GifFileType* gif_ = nullptr;
+    bool failed_ = false;
+    bool pending_valid_ = false, emitted_any_ = false;
+    Frame pending_, shown_;
+    std::array<std::uint8_t, 768> global_rgb_{};
+    std::uint64_t first_dot_ = 0, emitted_cs_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Host> make_gif_sink(const std::string& path) { return std::make_unique<GifSink>(path); }

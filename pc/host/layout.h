@@ -1,0 +1,21 @@
+// Where the 320 x 200 picture goes in a window or a terminal: shown at 4:3
+// (each pixel 1 wide and 1.2 high), letterboxed.
+#pragma once
+
+struct Rect {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const Rect&) const = default;
+};
+
+// The picture in a window of w x h: the largest 4:3 rectangle (smooth), or
+// the largest whose pixels are whole numbers of window pixels (integer),
+// centred.
+Rect fit_picture(int w, int h, bool integer);
+
+// The window's first size: the largest multiple of 320 x 240 that fits the
+// usable screen, at least 1.
+int initial_scale(int screen_w, int screen_h);
+
+// The integer factors of the sharp first step: each picture pixel becomes
+// kx x ky before the smooth fit to `dest`.
+void sharp_factors(const Rect& dest, int& kx, int& ky);

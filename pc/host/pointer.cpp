@@ -1,0 +1,20 @@
+#include "pc/host/pointer.h"
+
+namespace {
+// 'X' edge, '.' fill.
+const char* const arrow[] = {
+    "X          ", "XX         ", "X.X        ", "X..X       ", "X...X      ", "X....X     ",
+    "X.....X    ", "X......X   ", "X.......X  ", "X........X ", "X.....XXXXX", "X..X..X    ",
+    "X.X X..X   ", "XX  X..X   ", "X    X..X  ", "     XXX   ",
+};
+}  // namespace
+
+void draw_pointer(std::uint32_t* pixels, int x, int y) {
+    for (int r = 0; r < 16; ++r)
+        for (int c = 0; arrow[r][c]; ++c) {
+            char m = arrow[r][c];
+            int px = x + c, py = y + r;
+            if (m == ' ' || px < 0 || px >= 320 || py < 0 || py >= 200) continue;
+            pixels[py * 320 + px] = m == 'X' ? 0x000000u : 0xFFFFFFu;
+        }
+}
