@@ -85,6 +85,11 @@ SettingsResult read_settings(const std::function<const char*(const char*)>& gete
         else if (*v == "off") s.mouse = false;
         else return {s, bad("TREDICI_MOUSE", *v, "auto, on or off")};
     }
+    if (auto v = get("TREDICI_HOLD")) {
+        auto n = parse_integer(*v, 1, 1000000000000LL);
+        if (!n) return {s, bad("TREDICI_HOLD", *v, "a frame number from 1 up")};
+        s.hold_frame = std::uint64_t(*n);
+    }
     if (auto v = get("TREDICI_SCALE")) {
         if (*v == "auto") s.scale = 0;
         else if (auto n = parse_integer(*v, 1, 16)) s.scale = int(*n);

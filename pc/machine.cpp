@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -59,6 +60,7 @@ void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
     frame_ = Frame{};
     key_frames_.clear();
     next_key_ = 0;
+    hold_frame_ = 0;
     headless_ = true;
     last_call_was_status_ = false;
     last_status_ = 0;
@@ -91,6 +93,7 @@ void Machine::boot(const Settings& s) {
         std::_Exit(2);
     }
     headless_ = kind == HK::Headless;
+    hold_frame_ = s.hold_frame;
     bool real = s.clock == Settings::ClockKind::Real || (s.clock == Settings::ClockKind::Auto && !headless_);
     clock.reset(real, RETRACE_DOTS);
     // Headless runs end on their own: a key after ten seconds unless told otherwise.
@@ -147,6 +150,14 @@ void Machine::retrace(std::uint64_t number, bool show) {
         ++next_key_;
     }
     pump();
+    if (hold_frame_ && number >= hold_frame_) {
+        // Held: the picture stays until a key comes (which the program then gets).
+        hold_frame_ = 0;
+        while (display_ && !keyboard.waiting()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            pump();
+        }
+    }
 }
 
 void Machine::pump() {
@@ -197,6 +208,13 @@ std::uint8_t Machine::read_status() {
 }
 
 void Machine::set_mode(std::uint8_t al) {
+    if (vga.mode() == 0x13 && (al & 0x7F) != 0x13 && scanout_enabled) {
+        // What was on the display until this moment: the recordings end with it.
+        vga.scanout(frame_);
+        frame_.dot = clock.now();
+        frame_.pointer_visible = false;
+        for (auto& s : sinks_) s->present(frame_);
+    }
     vga.set_mode(al);
     if (display_) display_->mode_changed(vga.mode());
     for (auto& s : sinks_) s->mode_changed(vga.mode());

@@ -74,6 +74,7 @@ private:
     std::vector<std::unique_ptr<Host>> sinks_;
     std::vector<std::uint64_t> key_frames_;
     std::size_t next_key_ = 0;
+    std::uint64_t hold_frame_ = 0;
     bool headless_ = true;
     bool finished_ = false;
     // Polls of the status register that find the same bit twice in a row are

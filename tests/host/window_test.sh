@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# A real window under Xvfb: it shows the headless frame, a key ends the
+# program with status 0, and so does closing the window.
+set -euo pipefail
+razir=$1 pictures=$2 closer=$3 python=$4
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+cp "$pictures/fondo.pcx" "$work/"
+cd "$work"
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+
+env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=70 TREDICI_PNG=ref.png "$razir"
+
+# The window holds retrace 72: it shows the frame razir had finished when the
+# key came at retrace 70 (the loader took retrace 1, so its frames end at 7k + 1).
+TREDICI_HOST=window TREDICI_CLOCK=virtual TREDICI_TIME=1000000 TREDICI_HOLD=72 "$razir" &
+pid=$!
+id=$(xdotool search --sync --name '^razir$' | head -1)
+sleep 1.5
+xwd -silent -id "$id" | convert xwd:- shot.png
+"$python" "$here/compare_window.py" shot.png ref.png
+xdotool windowfocus --sync "$id" key space
+status=0; wait $pid || status=$?
+[ "$status" = 0 ] || { echo "status $status after a key"; exit 1; }
+
+# Closing the window counts as a key.
+TREDICI_HOST=window TREDICI_TIME=1000000 "$razir" &
+pid=$!
+xdotool search --sync --name '^razir$' >/dev/null
+sleep 0.5
+"$closer" razir
+status=0; wait $pid || status=$?
+[ "$status" = 0 ] || { echo "status $status after closing the window"; exit 1; }
+echo "window: picture, key and close all right"
