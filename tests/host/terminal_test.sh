@@ -1,26 +1,40 @@
 #!/usr/bin/env bash
-# The terminal host under tmux: the picture appears, a key ends the program
-# with status 0, and the terminal's settings are as they were.
+# The terminal host under tmux: the picture appears, a key (or Ctrl+C) ends
+# the program with status 0, the terminal's settings are as they were, and a
+# loader's message written while the picture was up is shown afterwards.
 set -euo pipefail
 razir=$1 pictures=$2
 work=$(mktemp -d)
 sock="$work/tmux"
 trap 'tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-cp "$pictures/fondo.pcx" "$work/"
-cat >"$work/run.sh" <<RUN
-cd "$work"
-stty -a >before
+
+# run NAME FOLDER KEYS...: razir in the terminal, ended by KEYS.
+run() {
+    local name=$1 folder=$2
+    shift 2
+    cat >"$work/$name.sh" <<RUN
+cd "$folder"
+stty -a >"$work/$name.before"
 TREDICI_HOST=terminal TREDICI_TIME=1000000 "$razir"
-echo \$? >status
-stty -a >after
+echo \$? >"$work/$name.status"
+stty -a >"$work/$name.after"
 sleep 30
 RUN
-tmux -S "$sock" new-session -d -x 120 -y 45 "bash $work/run.sh"
-sleep 2
-tmux -S "$sock" capture-pane -p -t 0 >"$work/screen"
-grep -q '▀' "$work/screen" || { echo "no picture in the terminal"; cat "$work/screen"; exit 1; }
-tmux -S "$sock" send-keys -t 0 q
-for _ in $(seq 50); do [ -s "$work/status" ] && [ -s "$work/after" ] && break; sleep 0.1; done
-[ "$(cat "$work/status")" = 0 ] || { echo "status $(cat "$work/status")"; exit 1; }
-diff "$work/before" "$work/after" || { echo "terminal settings changed"; exit 1; }
-echo "terminal: picture, key and restore all right"
+    tmux -S "$sock" new-session -d -s "$name" -x 120 -y 45 "bash $work/$name.sh"
+    sleep 2
+    tmux -S "$sock" capture-pane -p -t "$name" >"$work/$name.screen"
+    grep -q '▀' "$work/$name.screen" || { echo "$name: no picture in the terminal"; cat "$work/$name.screen"; exit 1; }
+    tmux -S "$sock" send-keys -t "$name" "$@"
+    for _ in $(seq 50); do [ -s "$work/$name.after" ] && break; sleep 0.1; done
+    [ "$(cat "$work/$name.status" 2>/dev/null)" = 0 ] || { echo "$name: status $(cat "$work/$name.status" 2>/dev/null)"; exit 1; }
+    diff "$work/$name.before" "$work/$name.after" || { echo "$name: terminal settings changed"; exit 1; }
+    tmux -S "$sock" capture-pane -p -t "$name" >"$work/$name.end"
+}
+
+mkdir "$work/with" "$work/without"
+cp "$pictures/fondo.pcx" "$work/with/"
+run key "$work/with" q
+run interrupt "$work/without" C-c
+grep -q 'Errore: Impossibile trovare il file : fondo.pcx' "$work/interrupt.end" ||
+    { echo "the loader's message was lost"; cat "$work/interrupt.end"; exit 1; }
+echo "terminal: picture, key, Ctrl+C, message and restore all right"

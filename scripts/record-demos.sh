@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Records the short GIFs the README shows, headless on the virtual clock, so
+# that the same build always makes the same files.
+# Usage: scripts/record-demos.sh [build folder]   (writes docs/*.gif)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build}
+out=$top/docs
+mkdir -p "$out"
+cd "$top/pictures"
+record() {  # program, frames, gif name
+    TREDICI_HOST=headless TREDICI_CLOCK=virtual TREDICI_TIME=1000000 TREDICI_KEYS=$2 TREDICI_GIF="$out/$3.gif" \
+        "$build/$1"
+    echo "$out/$3.gif: $(stat -c %s "$out/$3.gif") bytes"
+}
+record razir/razir 560 razir   # 8 seconds
+record razir/urti 560 urti
+record davuz/davuz 210 davuz   # 3 seconds at 70 frames a second
