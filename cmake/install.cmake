@@ -1,5 +1,7 @@
 # Install the engine and the PC as a CMake package: find_package(tredici)
 # then link tredici::engine.
+set_target_properties(tredici_engine PROPERTIES EXPORT_NAME engine)
+set_target_properties(tredici_pc PROPERTIES EXPORT_NAME pc)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 install(TARGETS tredici_engine tredici_pc EXPORT trediciTargets
@@ -9,9 +11,21 @@ install(FILES pc/pc.h pc/frame.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici
 
 install(DIRECTORY pictures/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tredici/pictures)
 install(EXPORT trediciTargets NAMESPACE tredici:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tredici)
+# The host libraries the PC was built with are needed again to link it.
+set(TREDICI_DEPENDENCIES "")
+if(PNG_FOUND)
+  string(APPEND TREDICI_DEPENDENCIES "find_dependency(PNG)\n")
+endif()
+if(GIF_FOUND)
+  string(APPEND TREDICI_DEPENDENCIES "find_dependency(GIF)\n")
+endif()
+if(SDL2_FOUND)
+  string(APPEND TREDICI_DEPENDENCIES "find_dependency(SDL2 CONFIG)\n")
+endif()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake.in [=[
 @PACKAGE_INIT@
 include(CMakeFindDependencyMacro)
+@TREDICI_DEPENDENCIES@
 include("${CMAKE_CURRENT_LIST_DIR}/trediciTargets.cmake")
 ]=])
 configure_package_config_file(${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake.in
