@@ -13,11 +13,16 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
 
+# The system's GL driver and D-Bus libraries leave a few allocations behind at
+# exit (in modules already unloaded, so they cannot be suppressed by name):
+# leak checking is off for the window runs only; every other check stays.
+window_asan="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
+
 env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=70 TREDICI_PNG=ref.png "$razir"
 
 # The window holds retrace 72: it shows the frame razir had finished when the
 # key came at retrace 70 (the loader took retrace 1, so its frames end at 7k + 1).
-TREDICI_HOST=window TREDICI_CLOCK=virtual TREDICI_TIME=1000000 TREDICI_HOLD=72 "$razir" &
+ASAN_OPTIONS=$window_asan TREDICI_HOST=window TREDICI_CLOCK=virtual TREDICI_TIME=1000000 TREDICI_HOLD=72 "$razir" &
 pid=$!
 id=$(xdotool search --sync --name '^razir$' | head -1)
 sleep 1.5
@@ -28,7 +33,7 @@ status=0; wait $pid || status=$?
 [ "$status" = 0 ] || { echo "status $status after a key"; exit 1; }
 
 # Closing the window counts as a key.
-TREDICI_HOST=window TREDICI_TIME=1000000 "$razir" &
+ASAN_OPTIONS=$window_asan TREDICI_HOST=window TREDICI_TIME=1000000 "$razir" &
 pid=$!
 xdotool search --sync --name '^razir$' >/dev/null
 sleep 0.5
