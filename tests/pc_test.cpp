@@ -1,6 +1,7 @@
 // The stand-in PC on its own: DAC, retrace timing, BIOS, keyboard, heap,
 // clock, C library and settings.
 #include "pc/config.h"
+#include "pc/mouse.h"
 #include "tests/support.h"
 
 using pc_test::Event;
@@ -204,6 +205,63 @@ TEST(Settings, GoodValuesAreTaken) {
     EXPECT_EQ(*r.settings.calendar, 86400);
     EXPECT_EQ(*r.settings.heap_bytes, 65536);
     EXPECT_TRUE(parse_frame_list("none")->empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MouseDriver, KeepsMickeysLimitsAndRatioAsInMode13h) {
+    MouseDriver m;
+    pc_regs in, out;
+    in.ax = 0;
+    m.call(in, out);
+    EXPECT_EQ(out.ax, 0);  // not installed: nothing answers
+    m.set_installed(true);
+    m.call(in, out);
+    EXPECT_EQ(out.ax, 0xFFFF);
+    EXPECT_EQ(out.bx, 2);
+    EXPECT_FALSE(m.visible());  // hidden after a reset
+    EXPECT_EQ(m.x(), 320);       // the middle of the 640 x 200 range
+    EXPECT_EQ(m.pixel_x(), 160);
+
+    // 8 mickeys per 8 pixels across, 16 down: 16 mickeys move 16 and 8.
+    m.move(16, 16);
+    EXPECT_EQ(m.x(), 336);
+    EXPECT_EQ(m.y(), 108);
+    in = {0x000F, 0, 16, 32};  // half as fast
+    m.call(in, out);
+    m.move(16, 16);
+    EXPECT_EQ(m.x(), 344);
+    EXPECT_EQ(m.y(), 112);
+    m.move(1, 1);  // a fraction of a pixel is kept for the next move
+    m.move(1, 3);
+    EXPECT_EQ(m.x(), 345);
+    EXPECT_EQ(m.y(), 113);
+
+    in = {0x0007, 0, 400, 100};  // reversed limits are taken in order
+    m.call(in, out);
+    EXPECT_EQ(m.x(), 345);
+    in = {0x0008, 0, 50, 60};
+    m.call(in, out);
+    EXPECT_EQ(m.y(), 60);
+    m.move(-10000, -10000);
+    EXPECT_EQ(m.x(), 100);
+    EXPECT_EQ(m.y(), 50);
+
+    in.ax = 1;
+    m.call(in, out);
+    EXPECT_TRUE(m.visible());
+    m.call(in, out);  // showing twice does not need hiding twice
+    in.ax = 2;
+    m.call(in, out);
+    EXPECT_FALSE(m.visible());
+    m.call(in, out);
+    in.ax = 1;
+    m.call(in, out);
+    EXPECT_FALSE(m.visible());  // hidden twice: shown again only after two shows
+    m.call(in, out);
+    EXPECT_TRUE(m.visible());
 }
 
 }  // namespace

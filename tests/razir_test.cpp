@@ -293,10 +293,21 @@ TEST_F(Programs, NoMemoryForTheScreensEndsWithStatusOne) {
     }
 }
 
-TEST_F(Programs, BadSettingsEndWithStatusTwo) {
-    ProgramRun r = run_program(RAZIR_BIN, dir.string(), {"TREDICI_CLOCK=sometimes"});
-    EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find("TREDICI_CLOCK=sometimes"), std::string::npos) << r.err;
+TEST_F(Programs, BadSettingsEndWithStatusTwoBeforeTheDisplayChanges) {
+    struct Case { std::string setting, says; } cases[] = {
+        {"TREDICI_CLOCK=sometimes", "TREDICI_CLOCK=sometimes"},
+        {"TREDICI_KEYS=ten", "TREDICI_KEYS=ten"},
+        {"TREDICI_HOST=vga", "TREDICI_HOST=vga"},
+        {"TREDICI_HOST=window", "TREDICI_HOST"},    // no display here
+        {"TREDICI_HOST=terminal", "TREDICI_HOST"},  // standard input is not a terminal
+    };
+    copy_picture();
+    for (auto& c : cases) {
+        ProgramRun r = run_program(RAZIR_BIN, dir.string(), {c.setting, "TREDICI_PNG=" + file("never.png")});
+        EXPECT_EQ(r.status, 2) << c.setting;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.setting << ": " << r.err;
+        EXPECT_FALSE(std::filesystem::exists(file("never.png"))) << c.setting;
+    }
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ std::string slurp(const std::string& path) {
 ProgramRun run_program(const std::string& binary, const std::string& folder, const std::vector<std::string>& env) {
     std::string cmd = "cd '" + folder + "' && env -u DISPLAY -u WAYLAND_DISPLAY TREDICI_HOST=headless TREDICI_CLOCK=virtual";
     for (auto& e : env) cmd += " '" + e + "'";
-    cmd += " '" + binary + "' >'" + folder + "/.out' 2>'" + folder + "/.err' </dev/null";
+    // A program that never ends is a failure, not a stuck test run.
+    cmd += " timeout -k 5 120 '" + binary + "' >'" + folder + "/.out' 2>'" + folder + "/.err' </dev/null";
     ProgramRun r;
     int raw = std::system(cmd.c_str());
     r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

@@ -249,6 +249,12 @@ bool window_available() {
 }
 
 std::unique_ptr<Host> make_window_host(const std::string& title, int scale, bool integer_fit, std::string& why) {
+    // SDL would otherwise fall back to drivers that show nothing to anyone.
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (!window_available() && !(driver && *driver)) {
+        why = "no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return nullptr;
+    }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     auto host = std::make_unique<WindowHost>(title, integer_fit);

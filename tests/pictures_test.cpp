@@ -1,0 +1,90 @@
+// The picture tool's codec and the committed sample pictures.
+#include <gtest/gtest.h>
+
+#include "tools/pcx_codec.h"
+#include "tools/png_io.h"
+#include "tools/sample_pictures.h"
+
+namespace {
+
+using namespace pictures;
+
+Picture noise(int w, int h) {
+    Picture p = blank(w, h);
+    for (std::size_t i = 0; i < p.pixels.size(); ++i) p.pixels[i] = std::uint8_t((i * 2654435761u) >> 24);
+    for (int i = 0; i < 768; ++i) p.palette[i] = std::uint8_t(i * 7);
+    return p;
+}
+
+TEST(PictureTool, CommittedSamplesAreWhatTheToolMakes) {
+    struct Case { const char* file; Picture (*make)(); } cases[] = {
+        {"fondo.pcx", make_fondo}, {"imm5.pcx", make_imm5}, {"vista.pcx", make_vista}};
+    for (auto& c : cases) {
+        std::vector<std::uint8_t> committed;
+        ASSERT_TRUE(read_file(std::string(SAMPLE_PICTURES) + "/" + c.file, committed)) << c.file;
+        EXPECT_EQ(committed, encode_pcx(c.make())) << c.file << " is stale: run tredici-pictures samples pictures";
+        EXPECT_TRUE(engine_problems(committed).empty()) << c.file;
+    }
+}
+
+TEST(PictureTool, SamplesHaveTheirShape) {
+    Picture f = make_fondo();
+    for (int t = 0; t < 6; ++t) EXPECT_NE(f.at(33 * t + 17, 16), 0) << "ball " << t;
+    EXPECT_EQ(f.at(0, 0), 0);          // the backdrop around the balls
+    EXPECT_EQ(f.at(250, 40), 0);
+    EXPECT_NE(f.at(5, 90), 0);         // the band
+    EXPECT_EQ(f.at(32, 130), 0);       // an opening in it
+    Picture s = make_imm5();
+    EXPECT_EQ(s.at(0, 0), 0);
+    EXPECT_GE(s.at(20, 20), 150);      // long trails from the middle of the ball
+}
+
+TEST(PictureTool, RoundTripAndPaddedLines) {
+    Picture p = noise(37, 23);
+    Picture back;
+    std::string error;
+    ASSERT_TRUE(decode_pcx(encode_pcx(p), back, error)) << error;
+    EXPECT_EQ(back.pixels, p.pixels);
+    EXPECT_EQ(back.palette, p.palette);
+    // Lines padded to bytesperline = width + 1: decoded right, reported.
+    auto padded = encode_pcx(p, 1);
+    ASSERT_TRUE(decode_pcx(padded, back, error)) << error;
+    EXPECT_EQ(back.pixels, p.pixels);
+    auto problems = engine_problems(padded);
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("bytesperline 38"), std::string::npos);
+    EXPECT_NE(describe(padded).find("shifted"), std::string::npos);
+}
+
+TEST(PictureTool, BrokenFilesGiveReasons) {
+    auto good = encode_pcx(noise(20, 10));
+    struct Case { std::vector<std::uint8_t> file; const char* reason; } cases[] = {
+        {{}, "shorter than a PCX header"},
+        {std::vector<std::uint8_t>(good.begin(), good.begin() + 200), "no 256-colour palette"},
+        {[&] { auto f = good; f[0] = 7; return f; }(), "not a PCX file"},
+        {[&] { auto f = good; f[3] = 4; return f; }(), "not an 8-bit"},
+        {[&] { auto f = good; f.erase(f.begin() + 130, f.begin() + 160); return f; }(), "ends"},
+    };
+    for (auto& c : cases) {
+        Picture p;
+        std::string error;
+        EXPECT_FALSE(decode_pcx(c.file, p, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+TEST(PictureTool, PngBothWays) {
+    if (!png_supported()) GTEST_SKIP() << "built without libpng";
+    Picture p = noise(64, 32);
+    std::string path = testing::TempDir() + "/tool.png", error;
+    ASSERT_TRUE(save_png(path, p, error)) << error;
+    Picture back;
+    ASSERT_TRUE(load_png(path, back, error)) << error;
+    EXPECT_EQ(back.width, 64);
+    // Indices may be renumbered by the PNG writer; the colours must agree.
+    for (std::size_t i = 0; i < p.pixels.size(); ++i)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(back.palette[back.pixels[i] * 3 + c], p.palette[p.pixels[i] * 3 + c]) << i;
+}
+
+}  // namespace
