@@ -20,7 +20,23 @@ inline void forward_copy(byte* d, const byte* s, std::uint32_t n) {
 }
 
 inline void forward_copy_skipping(byte* d, const byte* s, std::uint32_t n, byte skip) {
-    for (std::uint32_t i = 0; i < n; ++i) {
+    std::uint32_t i = 0;
+    if (d + n <= s || s + n <= d) {
+        // Apart: eight bytes at a time, each source byte kept where it is not `skip`.
+        constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+        const std::uint64_t pattern = ones * skip;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t sv, dv;
+            std::memcpy(&sv, s + i, 8);
+            std::memcpy(&dv, d + i, 8);
+            std::uint64_t x = sv ^ pattern;                                // 0 where the byte is `skip`
+            std::uint64_t nonzero = (((x & ~highs) + ~highs) | x) & highs;  // high bit of each byte != 0
+            std::uint64_t keep = (nonzero >> 7) * 0xFF;
+            dv = (sv & keep) | (dv & ~keep);
+            std::memcpy(d + i, &dv, 8);
+        }
+    }
+    for (; i < n; ++i) {
         byte v = s[i];
         if (v != skip) d[i] = v;
     }

@@ -1,12 +1,19 @@
 #include "pc/heap.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 
 void* Heap::allocate(std::size_t bytes) {
     if (budget_ >= 0 && (long long)(in_use_ + bytes) > budget_) return nullptr;
-    // Zeroed, so that a run never depends on what the host left in memory.
-    void* p = std::calloc(bytes ? bytes : 1, 1);
+    // Screen-sized blocks start on a page: two windows 16 bytes past a multiple
+    // of 4096 apart make the processor stall a copy between them (4K aliasing).
+    std::size_t align = bytes >= 4096 ? 4096 : alignof(std::max_align_t);
+    std::size_t size = (std::max<std::size_t>(bytes, 1) + align - 1) / align * align;
+    void* p = std::aligned_alloc(align, size);
     if (!p) return nullptr;
+    std::memset(p, 0, size);  // zeroed, so that a run never depends on what the host left in memory
     blocks_[p] = bytes;
     in_use_ += bytes;
     return p;

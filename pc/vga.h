@@ -29,7 +29,7 @@ public:
     void scanout(Frame& frame) const;
 
 private:
-    alignas(64) std::array<std::uint8_t, 65536> memory_{};
+    alignas(4096) std::array<std::uint8_t, 65536> memory_{};
     std::array<std::array<std::uint8_t, 3>, 256> dac_{};
     std::uint8_t mask_ = 0xFF;
     int mode_ = 3;

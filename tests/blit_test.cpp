@@ -76,6 +76,27 @@ TEST_F(Blit, TransparentCopySkipsOneColour) {
     EXPECT_EQ((std::vector<int>(tempscreen, tempscreen + 3)), (std::vector<int>{0, 4, 9}));
 }
 
+TEST_F(Blit, TransparentCopyAgreesWithAByteLoop) {
+    // Rectangles of every width from 1 to 40 at odd corners, over data rich
+    // in the transparent colour, against the plain definition.
+    std::uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, byte((seed >> 16) % 4 == 0 ? 5 : seed >> 24); };
+    for (int i = 0; i < 65536; ++i) virtualscreen[i] = next();
+    std::vector<byte> want(65536);
+    for (int w = 1; w <= 40; ++w) {
+        for (int i = 0; i < 65536; ++i) tempscreen[i] = want[i] = next();
+        int x = (w * 37) % 280, y = (w * 13) % 150, xd = (w * 53) % 280 + 1, yd = (w * 7) % 150;
+        for (int r = 0; r < 9; ++r)
+            for (int c = 0; c < w; ++c) {
+                byte v = virtualscreen[(y + r) * 320 + x + c];
+                if (v != 5) want[(yd + r) * 320 + xd + c] = v;
+            }
+        copyimmtrasp(tempscreen, virtualscreen, std::int16_t(w), 9, std::int16_t(x), std::int16_t(y), std::int16_t(xd),
+                     std::int16_t(yd), 5);
+        ASSERT_EQ(std::memcmp(tempscreen, want.data(), 65536), 0) << "width " << w;
+    }
+}
+
 TEST_F(Blit, OverlapInOneBufferCopiesForwardByteByByte) {
     for (int i = 0; i < 16; ++i) virtualscreen[i] = byte(i + 1);
     // Destination one byte on: the first byte repeats along the row.
