@@ -48,3 +48,16 @@ void end_rule(Ball& b) {
         b.speedy = std::int16_t(2 + random_n(2));
     }
 }
+
+// The walls of the up-left step, the same in both demos: the left wall counts
+// only below row 24, the top wall only when the left one is not hit.
+template <class Ball>
+void up_left_walls(Ball& b) {
+    if (b.x - b.speedx <= 11 && b.y - b.speedy > 24) {
+        b.destsin = 1;
+        up_left_side_rule(b);
+    } else if (b.y - b.speedy < 18) {
+        b.sugiu = 0;
+        end_rule(b);
+    }
+}

@@ -32,13 +32,7 @@ void muovipalla(std::int16_t numpalle) {
     ball& b = razir[numpalle];
     const int S = BALL_SIZE;
     if (b.sugiu == 1 && b.destsin == 0) {  // up-left
-        if (b.x - b.speedx <= 11 && b.y - b.speedy > 24) {
-            b.destsin = 1;
-            up_left_side_rule(b);
-        } else if (b.y - b.speedy < 18) {
-            b.sugiu = 0;
-            end_rule(b);
-        }
+        up_left_walls(b);
         step(b, -1, -1);
     }
     if (b.sugiu == 1 && b.destsin == 1) {  // up-right
