@@ -21,11 +21,15 @@ stty -a >"$work/$name.after"
 sleep 30
 RUN
     tmux -S "$sock" new-session -d -s "$name" -x 120 -y 45 "bash $work/$name.sh"
-    sleep 2
-    tmux -S "$sock" capture-pane -p -t "$name" >"$work/$name.screen"
-    grep -q '▀' "$work/$name.screen" || { echo "$name: no picture in the terminal"; cat "$work/$name.screen"; exit 1; }
+    local shown=no
+    for _ in $(seq 100); do
+        sleep 0.2
+        tmux -S "$sock" capture-pane -p -t "$name" >"$work/$name.screen"
+        if grep -q '▀' "$work/$name.screen"; then shown=yes; break; fi
+    done
+    [ "$shown" = yes ] || { echo "$name: no picture in the terminal"; cat "$work/$name.screen"; exit 1; }
     tmux -S "$sock" send-keys -t "$name" "$@"
-    for _ in $(seq 50); do [ -s "$work/$name.after" ] && break; sleep 0.1; done
+    for _ in $(seq 200); do [ -s "$work/$name.after" ] && break; sleep 0.1; done
     [ "$(cat "$work/$name.status" 2>/dev/null)" = 0 ] || { echo "$name: status $(cat "$work/$name.status" 2>/dev/null)"; exit 1; }
     diff "$work/$name.before" "$work/$name.after" || { echo "$name: terminal settings changed"; exit 1; }
     tmux -S "$sock" capture-pane -p -t "$name" >"$work/$name.end"

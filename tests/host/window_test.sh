@@ -25,9 +25,15 @@ env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=70 TREDIC
 ASAN_OPTIONS=$window_asan TREDICI_HOST=window TREDICI_CLOCK=virtual TREDICI_TIME=1000000 TREDICI_HOLD=72 "$razir" &
 pid=$!
 id=$(xdotool search --sync --name '^razir$' | head -1)
-sleep 1.5
-xwd -silent -id "$id" | convert xwd:- shot.png
-"$python" "$here/compare_window.py" shot.png ref.png
+# Drawing is slow without a GPU: look until the held frame is there (or give up).
+shown=no
+for _ in $(seq 60); do
+    sleep 0.5
+    xwd -silent -id "$id" | convert xwd:- shot.png
+    if "$python" "$here/compare_window.py" shot.png ref.png >compare.log 2>&1; then shown=yes; break; fi
+done
+cat compare.log
+[ "$shown" = yes ] || exit 1
 xdotool windowfocus --sync "$id" key space
 status=0; wait $pid || status=$?
 [ "$status" = 0 ] || { echo "status $status after a key"; exit 1; }
