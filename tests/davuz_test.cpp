@@ -111,6 +111,30 @@ TEST_F(Flight, SettlesInsideTheDisplayAfterTheFirstTopHit) {
     }
 }
 
+TEST_F(Flight, TheDisplayHoldsNothingButStamps) {
+    // A sprite whose pixels are all long-lived, flown for a while: every lit
+    // display byte lies under a stamp of one of the calls (a call's stamps
+    // are at most 3 pixels on each axis from where it leaves the ball).
+    enerate_fire_palette(firepall);
+    for (int y = 0; y < 40; ++y) std::memset(virtualscreen + y * 320, 250, 40);
+    std::memset(physicalscreen, 0, 65536);
+    ball = {100, 60, 1, 1, 2, 3, 0};
+    std::vector<std::pair<int, int>> places;
+    for (int frame = 0; frame < 200; ++frame) {
+        davuz();
+        sfuma_davuz();
+        places.push_back({ball.x, ball.y});
+    }
+    for (int i = 0; i < 64000; ++i) {
+        if (!physicalscreen[i]) continue;
+        int x = i % 320, y = i / 320;
+        bool under = std::any_of(places.begin(), places.end(), [&](auto p) {
+            return x >= p.first - 6 && x < p.first + 46 && y >= p.second - 6 && y < p.second + 46;
+        });
+        ASSERT_TRUE(under) << x << "," << y;
+    }
+}
+
 class Trail : public EngineTest {};
 
 TEST_F(Trail, BuiltEntries) {

@@ -34,6 +34,20 @@ for _ in $(seq 60); do
 done
 cat compare.log
 [ "$shown" = yes ] || exit 1
+# F12 saves a screenshot and Alt+Enter toggles full screen; neither reaches
+# the program (any key would end razir).
+xdotool windowfocus --sync "$id" key F12 key alt+Return key alt+Return
+for _ in $(seq 50); do [ -s razir-shot-001-4x3.png ] && break; sleep 0.1; done
+[ -s razir-shot-001.png ] && [ -s razir-shot-001-4x3.png ] || { echo "no screenshot"; exit 1; }
+sleep 0.5
+kill -0 $pid 2>/dev/null || { echo "the PC's own keys reached the program"; exit 1; }
+"$python" - <<'PY'
+from PIL import Image
+small, large, ref = Image.open("razir-shot-001.png"), Image.open("razir-shot-001-4x3.png"), Image.open("ref.png")
+assert small.mode == "P" and small.size == (320, 200), (small.mode, small.size)
+assert large.size == (1280, 960), large.size
+assert list(small.convert("RGB").getdata()) == list(ref.convert("RGB").getdata()), "screenshot differs from the frame"
+PY
 xdotool windowfocus --sync "$id" key space
 status=0; wait $pid || status=$?
 [ "$status" = 0 ] || { echo "status $status after a key"; exit 1; }
@@ -46,4 +60,4 @@ sleep 0.5
 "$closer" razir
 status=0; wait $pid || status=$?
 [ "$status" = 0 ] || { echo "status $status after closing the window"; exit 1; }
-echo "window: picture, key and close all right"
+echo "window: picture, screenshot, full screen, key and close all right"
