@@ -23,7 +23,7 @@ void set(Picture& p, int index, double r, double g, double b) {
 
 // Light from the upper left, in front. Returns shade 0..1 and specular 0..1
 // for a point of the unit disc, or false outside it.
-bool sphere_light(double dx, double dy, double& diffuse, double& spec) {
+bool sphere_light(double dx, double dy, double& diffuse, double& specular) {
     double rr = dx * dx + dy * dy;
     if (rr > 1.0) return false;
     double nz = std::sqrt(1.0 - rr);
@@ -33,7 +33,7 @@ bool sphere_light(double dx, double dy, double& diffuse, double& spec) {
     diffuse = std::max(0.0, d);
     // Reflection of the light about the normal, seen from the front.
     double rz = 2 * d * nz - lz / ln;
-    spec = std::pow(std::max(0.0, rz), 24.0);
+    specular = std::pow(std::max(0.0, rz), 24.0);
     return true;
 }
 
@@ -57,9 +57,9 @@ void ball_palette(Picture& p) {
 void draw_ball(Picture& p, int left, int top, int t) {
     for (int y = 0; y < 33; ++y)
         for (int x = 0; x < 33; ++x) {
-            double dx = (x - 16) / 16.4, dy = (y - 16) / 16.4, diffuse, spec;
-            if (!sphere_light(dx, dy, diffuse, spec)) continue;
-            double level = 0.10 + 0.72 * diffuse + 0.5 * spec;
+            double dx = (x - 16) / 16.4, dy = (y - 16) / 16.4, diffuse, specular;
+            if (!sphere_light(dx, dy, diffuse, specular)) continue;
+            double level = 0.10 + 0.72 * diffuse + 0.5 * specular;
             // A little ordered dither smooths the steps between shades.
             double dither = ((x + 2 * y) % 4) / 4.0 - 0.375;
             int k = int(std::clamp(level * (BALL_SHADES - 1) + dither * 0.6, 0.0, BALL_SHADES - 1.0));
@@ -163,9 +163,9 @@ Picture make_imm5() {
     Picture p = blank(240, 40);
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 40; ++x) {
-            double dx = (x - 19.5) / 19.5, dy = (y - 19.5) / 19.5, diffuse, spec;
-            if (!sphere_light(dx, dy, diffuse, spec)) continue;
-            double level = std::clamp(0.15 + 0.7 * diffuse + 0.3 * spec, 0.0, 1.0);
+            double dx = (x - 19.5) / 19.5, dy = (y - 19.5) / 19.5, diffuse, specular;
+            if (!sphere_light(dx, dy, diffuse, specular)) continue;
+            double level = std::clamp(0.15 + 0.7 * diffuse + 0.3 * specular, 0.0, 1.0);
             p.at(x, y) = std::uint8_t(150 + std::lround(level * 105));
         }
     // The second block, at (200, 0): a ring on colour 1.
