@@ -253,8 +253,6 @@ std::int16_t Machine::rand() {
     return std::int16_t((rand_state_ / 65536u) % 32768u);
 }
 
-void note_keyboard_look() { machine().last_keyboard_look_ = machine().clock.now(); }
-
 int Machine::getch() {
     note_keyboard_look();
     while (!keyboard.waiting()) {

@@ -48,6 +48,8 @@ public:
     void srand(std::uint16_t seed) { rand_state_ = seed; }
     std::int16_t rand();
     int getch();
+    // The program looked at the keyboard (a close is noticed then).
+    void note_keyboard_look() { last_keyboard_look_ = clock.now(); }
 
     std::uint64_t frames() const { return frames_; }
     const Frame& last_frame() const { return frame_; }
@@ -88,7 +90,6 @@ private:
     int close_requests_ = 0;
     std::uint64_t close_dot_ = 0;
     std::uint64_t last_keyboard_look_ = 0;
-    friend void note_keyboard_look();
 };
 
 Machine& machine();       // boots from the environment on first use

@@ -6,8 +6,6 @@
 #include "pc/machine.h"
 #include "pc/pc.h"
 
-void note_keyboard_look();
-
 std::uint8_t* pc_video_memory() { return machine().vga.memory(); }
 
 void outp(std::uint16_t port, std::uint8_t value) {
@@ -52,7 +50,7 @@ void int86(std::uint8_t vector, const pc_regs* in, pc_regs* out) {
 int kbhit() {
     Machine& m = machine();
     m.enter();
-    note_keyboard_look();
+    m.note_keyboard_look();
     return m.keyboard.waiting() ? 1 : 0;
 }
 
