@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -74,6 +75,26 @@ void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
 }
 
 void Machine::boot(const Settings& s) {
+    // Recordings first: a setting this build cannot serve ends the run before
+    // any host has changed the terminal or opened a window.
+    auto add_sink = [&](std::unique_ptr<Host> h, const char* var) {
+        if (!h) {
+            std::fprintf(stderr, "tredici: %s: this build cannot write that kind of file\n", var);
+            std::_Exit(2);
+        }
+        sinks_.push_back(std::move(h));
+    };
+    if (!s.png_last.empty()) add_sink(make_png_last_sink(s.png_last), "TREDICI_PNG");
+    if (!s.png_frames.empty()) {
+        struct stat st;
+        if (::stat(s.png_frames.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "tredici: TREDICI_PNG_FRAMES=%s is not valid; it accepts an existing folder\n",
+                         s.png_frames.c_str());
+            std::_Exit(2);
+        }
+        add_sink(make_png_frames_sink(s.png_frames), "TREDICI_PNG_FRAMES");
+    }
+    if (!s.gif.empty()) add_sink(make_gif_sink(s.gif), "TREDICI_GIF");
     using HK = Settings::HostKind;
     HK kind = s.host;
     std::string why;
@@ -103,16 +124,6 @@ void Machine::boot(const Settings& s) {
     heap.reset(s.heap_bytes ? *s.heap_bytes : -1);
     mouse.set_installed(s.mouse ? *s.mouse : (display_ && display_->has_pointer_device()));
 
-    auto add_sink = [&](std::unique_ptr<Host> h, const char* var) {
-        if (!h) {
-            std::fprintf(stderr, "tredici: %s: this build cannot write that kind of file\n", var);
-            std::_Exit(2);
-        }
-        sinks_.push_back(std::move(h));
-    };
-    if (!s.png_last.empty()) add_sink(make_png_last_sink(s.png_last), "TREDICI_PNG");
-    if (!s.png_frames.empty()) add_sink(make_png_frames_sink(s.png_frames), "TREDICI_PNG_FRAMES");
-    if (!s.gif.empty()) add_sink(make_gif_sink(s.gif), "TREDICI_GIF");
     std::atexit(finish_at_exit);
 }
 
