@@ -12,7 +12,7 @@ void Clock::reset(bool real, std::uint64_t start_dot) {
 std::uint64_t Clock::now() const {
     if (!real_) return virtual_now_;
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
-    return start_dot_ + std::uint64_t(ns) * 25175 / 1000000;
+    return start_dot_ + std::uint64_t(ns) * (DOTS_PER_SECOND / 1000) / 1000000;
 }
 
 void Clock::wait_until(std::uint64_t dot) {
@@ -23,7 +23,7 @@ void Clock::wait_until(std::uint64_t dot) {
     while (true) {
         std::uint64_t t = now();
         if (t >= dot) return;
-        auto ns = (dot - t) * 1000000 / 25175;
+        auto ns = (dot - t) * 1000000 / (DOTS_PER_SECOND / 1000);
         std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
     }
 }

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <cstdint>
 
+#include "pc/timing.h"
+
 class Clock {
 public:
-    static constexpr std::uint64_t DOTS_PER_SECOND = 25175000;
+    static constexpr std::uint64_t DOTS_PER_SECOND = pc_timing::DOTS_PER_SECOND;
 
     void reset(bool real, std::uint64_t start_dot);
     bool real() const { return real_; }

@@ -15,13 +15,14 @@
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
 #include "pc/testing.h"
+#include "pc/timing.h"
 #include "pc/vga.h"
 
 class Machine {
 public:
-    static constexpr std::uint64_t FRAME_DOTS = 800 * 449;  // 25.175 MHz / 70.086 Hz
-    static constexpr std::uint64_t RETRACE_DOTS = 2 * 800;  // two lines
-    static constexpr std::uint64_t CALL_DOTS = 40;          // an ISA access, about 1.6 us
+    static constexpr std::uint64_t FRAME_DOTS = pc_timing::FRAME_DOTS;
+    static constexpr std::uint64_t RETRACE_DOTS = pc_timing::RETRACE_DOTS;
+    static constexpr std::uint64_t CALL_DOTS = pc_timing::CALL_DOTS;
 
     Vga vga;
     Keyboard keyboard;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/frame.h"
+#include "pc/timing.h"
 
 namespace pc_test {
 
@@ -20,10 +21,7 @@ void reset(std::int32_t calendar = 1000000, bool mouse = false);
 std::uint64_t now();
 void advance(std::uint64_t dots);      // time passes; retraces are handled
 void advance_to(std::uint64_t dot);    // no-op if already past
-constexpr std::uint64_t DOTS_PER_SECOND = 25175000;
-constexpr std::uint64_t FRAME_DOTS = 800 * 449;  // one refresh period
-constexpr std::uint64_t RETRACE_DOTS = 2 * 800;  // retrace at each period's start
-constexpr std::uint64_t CALL_DOTS = 40;          // cost of any call into the PC
+using pc_timing::CALL_DOTS, pc_timing::DOTS_PER_SECOND, pc_timing::FRAME_DOTS, pc_timing::RETRACE_DOTS;
 std::uint64_t frames();                // retraces begun since reset
 
 // Keyboard buffer: BIOS scan code and character.

@@ -12,11 +12,12 @@
 #include <string>
 
 #include "pc/host/host.h"
+#include "pc/timing.h"
 
 namespace {
 
-constexpr std::uint64_t DOTS_PER_SECOND = 25175000;
-constexpr std::uint64_t FRAME_DOTS = 800 * 449;
+using pc_timing::DOTS_PER_SECOND;
+using pc_timing::FRAME_DOTS;
 constexpr std::uint64_t MIN_DELAY_CS = 2;  // viewers slow anything shorter down to 100 ms
 
 class GifSink : public Host {

@@ -19,6 +19,7 @@
 #include "pc/host/keys.h"
 #include "pc/host/pointer.h"
 #include "pc/keyboard.h"
+#include "pc/timing.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ public:
     void present(const Frame& f) override {
         if (!g_picture || f.mode != 0x13) return;
         // About 35 pictures a second are plenty for a terminal, and half the bytes.
-        if (drawn_any_ && f.dot - last_dot_ < 25175000 / 36 && !g_resized) return;
+        if (drawn_any_ && f.dot - last_dot_ < pc_timing::DOTS_PER_SECOND / 36 && !g_resized) return;
         last_dot_ = f.dot;
         drawn_any_ = true;
         draw(f);
