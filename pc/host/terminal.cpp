@@ -47,29 +47,41 @@ void write_all(int fd, const char* p, std::size_t n) {
     }
 }
 
-// Everything in here is async-signal-safe.
-void restore_terminal() {
+// Everything in these is async-signal-safe.
+void restore_screen() {
     if (g_picture) {
         write_all(STDOUT_FILENO, LEAVE, sizeof LEAVE - 1);
         g_picture = 0;
     }
+}
+
+void restore_input() {
     if (g_raw) {
         ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
         g_raw = 0;
     }
-    if (g_stderr_saved >= 0) {
-        ::dup2(g_stderr_saved, STDERR_FILENO);
-        if (g_stderr_held >= 0) {
-            char buf[4096];
-            ::lseek(g_stderr_held, 0, SEEK_SET);
-            ssize_t n;
-            while ((n = ::read(g_stderr_held, buf, sizeof buf)) > 0) write_all(STDERR_FILENO, buf, std::size_t(n));
-            ::close(g_stderr_held);
-            g_stderr_held = -1;
-        }
-        ::close(g_stderr_saved);
-        g_stderr_saved = -1;
+}
+
+// Gives stderr back and writes out what was held back meanwhile.
+void restore_stderr() {
+    if (g_stderr_saved < 0) return;
+    ::dup2(g_stderr_saved, STDERR_FILENO);
+    if (g_stderr_held >= 0) {
+        char buf[4096];
+        ::lseek(g_stderr_held, 0, SEEK_SET);
+        ssize_t n;
+        while ((n = ::read(g_stderr_held, buf, sizeof buf)) > 0) write_all(STDERR_FILENO, buf, std::size_t(n));
+        ::close(g_stderr_held);
+        g_stderr_held = -1;
     }
+    ::close(g_stderr_saved);
+    g_stderr_saved = -1;
+}
+
+void restore_terminal() {
+    restore_screen();
+    restore_input();
+    restore_stderr();
 }
 
 void on_crash(int sig) {
@@ -120,8 +132,7 @@ public:
             g_picture = 1;
             g_resized = 1;
         } else if (mode != 0x13 && g_picture) {
-            write_all(STDOUT_FILENO, LEAVE, sizeof LEAVE - 1);
-            g_picture = 0;
+            restore_screen();
             release_stderr();
             flush_messages();
         }
@@ -178,16 +189,7 @@ private:
 
     void release_stderr() {
         std::fflush(stderr);
-        restore_terminal_stderr_only();
-    }
-
-    static void restore_terminal_stderr_only() {
-        int picture = g_picture, raw = g_raw;
-        g_picture = 0;
-        g_raw = 0;
-        restore_terminal();  // with both flags off it only gives stderr back
-        g_picture = picture;
-        g_raw = raw;
+        restore_stderr();
     }
 
     void flush_messages() {
