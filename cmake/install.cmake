@@ -4,7 +4,8 @@ set_target_properties(tredici_engine PROPERTIES EXPORT_NAME engine)
 set_target_properties(tredici_pc PROPERTIES EXPORT_NAME pc)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
-install(TARGETS tredici_engine tredici_pc EXPORT trediciTargets
+set_target_properties(tredici_files PROPERTIES EXPORT_NAME files)
+install(TARGETS tredici_engine tredici_pc tredici_files EXPORT trediciTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES engine/engine.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/engine)
 install(FILES pc/pc.h pc/frame.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/pc)

@@ -1,5 +1,7 @@
 #include "pc/config.h"
 
+#include "files/output_file.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -18,7 +20,7 @@ std::optional<long long> parse_integer(const std::string& text, long long lo, lo
 }
 
 std::string bad(const char* name, const std::string& value, const char* accepts) {
-    return std::string("tredici: ") + name + "=" + value + " is not valid; it accepts " + accepts;
+    return std::string("tredici: ") + name + "=" + files::quoted(value) + " is not valid; it accepts " + accepts;
 }
 
 }  // namespace

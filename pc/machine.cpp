@@ -1,5 +1,8 @@
 #include "pc/machine.h"
 
+#include "files/output_file.h"
+#include "pc/host/ending.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +15,11 @@ namespace {
 bool g_booted = false;
 
 void finish_at_exit() {
-    if (g_booted) machine().finish();
+    // A recording that could not be written makes the run a failure.
+    if (g_booted && !machine().finish()) {
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
 }
 
 const char* program_name() {
@@ -52,6 +59,7 @@ void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
     display_.reset();
     sinks_.clear();
     finished_ = false;
+    output_failed_ = false;
     vga.reset();
     keyboard.clear();
     mouse.set_installed(mouse_installed);
@@ -75,6 +83,7 @@ void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
 }
 
 void Machine::boot(const Settings& s) {
+    ending::install();
     // Recordings first: a setting this build cannot serve ends the run before
     // any host has changed the terminal or opened a window.
     auto add_sink = [&](std::unique_ptr<Host> h, const char* var) {
@@ -84,17 +93,27 @@ void Machine::boot(const Settings& s) {
         }
         sinks_.push_back(std::move(h));
     };
-    if (!s.png_last.empty()) add_sink(make_png_last_sink(s.png_last), "TREDICI_PNG");
-    if (!s.png_frames.empty()) {
-        struct stat st;
-        if (::stat(s.png_frames.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            std::fprintf(stderr, "tredici: TREDICI_PNG_FRAMES=%s is not valid; it accepts an existing folder\n",
-                         s.png_frames.c_str());
-            std::_Exit(2);
-        }
-        add_sink(make_png_frames_sink(s.png_frames), "TREDICI_PNG_FRAMES");
+    // A path that cannot be written is found now, not when the run is over.
+    auto refuse = [](const char* var, const std::string& value, const std::string& why, const char* accepts) {
+        std::fprintf(stderr, "tredici: %s=%s cannot be used: %s; it accepts %s\n", var, files::quoted(value).c_str(),
+                     why.c_str(), accepts);
+        std::_Exit(2);
+    };
+    if (!s.png_last.empty()) {
+        add_sink(make_png_last_sink(s.png_last), "TREDICI_PNG");
+        if (auto why = files::check_output_file(s.png_last); !why.empty())
+            refuse("TREDICI_PNG", s.png_last, why, "a file that can be written");
     }
-    if (!s.gif.empty()) add_sink(make_gif_sink(s.gif), "TREDICI_GIF");
+    if (!s.png_frames.empty()) {
+        add_sink(make_png_frames_sink(s.png_frames), "TREDICI_PNG_FRAMES");
+        if (auto why = files::check_output_folder(s.png_frames); !why.empty())
+            refuse("TREDICI_PNG_FRAMES", s.png_frames, why, "an existing folder that files can be written in");
+    }
+    if (!s.gif.empty()) {
+        add_sink(make_gif_sink(s.gif), "TREDICI_GIF");
+        if (auto why = files::check_output_file(s.gif); !why.empty())
+            refuse("TREDICI_GIF", s.gif, why, "a file that can be written");
+    }
     using HK = Settings::HostKind;
     HK kind = s.host;
     std::string why;
@@ -133,7 +152,18 @@ void Machine::enter() {
     catch_up();
 }
 
+void Machine::check_signals() {
+    if (int sig = ending::pending()) {
+        // Asked to end: everything as at a normal end, then the same signal.
+        ending::mark_ending();
+        finish();
+        std::fflush(nullptr);
+        ending::end_by(sig);
+    }
+}
+
 void Machine::catch_up() {
+    check_signals();
     std::uint64_t k = clock.now() / FRAME_DOTS;
     if (k <= frames_) return;
     if (!clock.real()) {
@@ -165,6 +195,7 @@ void Machine::retrace(std::uint64_t number, bool show) {
         // Held: the picture stays until a key comes (which the program then gets).
         hold_frame_ = 0;
         while (display_ && !keyboard.waiting()) {
+            check_signals();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             pump();
         }
@@ -281,9 +312,16 @@ void Machine::schedule_key(std::uint64_t frame) {
     key_frames_.push_back(frame);
 }
 
-void Machine::finish() {
-    if (finished_) return;
+bool Machine::finish() {
+    if (finished_) return !output_failed_;
     finished_ = true;
-    for (auto& s : sinks_) s->finish();
-    if (display_) display_->finish();
+    for (auto& s : sinks_) {
+        s->finish();
+        output_failed_ = output_failed_ || s->failed();
+    }
+    if (display_) {
+        display_->finish();
+        output_failed_ = output_failed_ || display_->failed();
+    }
+    return !output_failed_;
 }

@@ -55,7 +55,9 @@ public:
     std::uint64_t frames() const { return frames_; }
     const Frame& last_frame() const { return frame_; }
     void schedule_key(std::uint64_t frame);
-    void finish();  // end of process: hosts finish (files complete, terminal restored)
+    // End of process: hosts finish (files complete, terminal restored). False
+    // when a recording or screenshot could not be written.
+    bool finish();
 
     std::deque<std::int16_t> scripted_rand;  // tests: values rand yields first
     bool scanout_enabled = true;
@@ -68,6 +70,7 @@ public:
     }
 
 private:
+    void check_signals();  // a signal asked the process to end: end it in order
     void catch_up();
     void retrace(std::uint64_t number, bool show);
     void pump();
@@ -80,6 +83,7 @@ private:
     std::uint64_t hold_frame_ = 0;
     bool headless_ = true;
     bool finished_ = false;
+    bool output_failed_ = false;
     // Polls of the status register that find the same bit twice in a row are
     // a spin: the machine lets time run to the next edge instead.
     bool last_call_was_status_ = false;

@@ -185,7 +185,7 @@ TEST(Settings, BadValuesNameTheVariableAndWhatItAccepts) {
         auto r = read_settings([&](const char* name) -> const char* {
             return std::string(name) == c.var ? c.value : nullptr;
         });
-        EXPECT_NE(r.error.find(std::string(c.var) + "=" + c.value), std::string::npos) << r.error;
+        EXPECT_NE(r.error.find(std::string(c.var) + "=\"" + c.value + "\""), std::string::npos) << r.error;
         EXPECT_NE(r.error.find(c.accepts), std::string::npos) << r.error;
     }
 }

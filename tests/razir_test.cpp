@@ -153,7 +153,8 @@ class Scene : public EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        pictures::write_file(file("fondo.pcx"), pictures::encode_pcx(pictures::make_fondo()));
+        std::string error;
+        pictures::write_file(file("fondo.pcx"), pictures::encode_pcx(pictures::make_fondo()), error);
         screens();
         scene_setup();
         for (ball& b : razir) b = {-200, 300, 1, 0, 1, 1, 0, 0};  // out of sight and out of reach
@@ -295,12 +296,13 @@ TEST_F(Programs, NoMemoryForTheScreensEndsWithStatusOne) {
 
 TEST_F(Programs, BadSettingsEndWithStatusTwoBeforeTheDisplayChanges) {
     struct Case { std::string setting, says; } cases[] = {
-        {"TREDICI_CLOCK=sometimes", "TREDICI_CLOCK=sometimes"},
-        {"TREDICI_KEYS=ten", "TREDICI_KEYS=ten"},
-        {"TREDICI_HOST=vga", "TREDICI_HOST=vga"},
+        {"TREDICI_CLOCK=sometimes", "TREDICI_CLOCK=\"sometimes\""},
+        {"TREDICI_KEYS=ten", "TREDICI_KEYS=\"ten\""},
+        {"TREDICI_HOST=vga", "TREDICI_HOST=\"vga\""},
         {"TREDICI_HOST=window", "TREDICI_HOST"},    // no display here
         {"TREDICI_HOST=terminal", "TREDICI_HOST"},  // standard input is not a terminal
-        {"TREDICI_PNG_FRAMES=no-such-folder", "TREDICI_PNG_FRAMES=no-such-folder"},
+        {"TREDICI_HOST=a\x1b[2Jb", "TREDICI_HOST=\"a\\x1b[2Jb\""},  // shown, not obeyed
+        {"TREDICI_PNG_FRAMES=no-such-folder", "TREDICI_PNG_FRAMES=\"no-such-folder\""},
     };
     copy_picture();
     for (auto& c : cases) {

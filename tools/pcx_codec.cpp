@@ -1,5 +1,7 @@
 #include "tools/pcx_codec.h"
 
+#include "files/output_file.h"
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -64,9 +66,18 @@ bool decode_pcx(const std::vector<std::uint8_t>& f, Picture& out, std::string& e
     if (h.id != 10) { error = "not a PCX file (first byte is not 10)"; return false; }
     if (h.bpp != 8 || h.planes != 1) { error = "not an 8-bit single-plane picture"; return false; }
     int w = h.xend - h.xstart + 1, ht = h.yend - h.ystart + 1;
-    if (w <= 0 || ht <= 0 || w > 65535 || ht > 65535) { error = "the header's picture size is empty or negative"; return false; }
+    std::string size = std::to_string(w) + " x " + std::to_string(ht);
+    if (w <= 0 || ht <= 0) { error = "the header's picture size is empty or negative (" + size + ")"; return false; }
+    if (w > 65535 || ht > 65535) { error = "the header's picture size is larger than 65535 (" + size + ")"; return false; }
     if (h.bytesperline < w) { error = "bytesperline is less than the width"; return false; }
     if (f.size() < 128 + 769 || f[f.size() - 769] != 12) { error = "no 256-colour palette at the end"; return false; }
+    // A run codes at most 63 pixels in two bytes: a picture the data cannot
+    // fill is refused before anything is allocated for it.
+    if (std::uint64_t(h.bytesperline) * std::uint64_t(ht) > 63ull * (f.size() - 128 - 769)) {
+        error = "the picture data ends early (" + size + " cannot come from " +
+                std::to_string(f.size() - 128 - 769) + " bytes)";
+        return false;
+    }
     out = blank(w, ht);
     std::copy(f.end() - 768, f.end(), out.palette.begin());
     std::size_t p = 128, end = f.size() - 769;
@@ -108,6 +119,10 @@ std::vector<std::string> engine_problems(const std::vector<std::uint8_t>& f) {
     if (h.rle != 1) out.push_back("not run-length coded");
     if (h.bpp != 8) out.push_back("bpp is " + std::to_string(h.bpp) + ", not 8");
     if (h.planes != 1) out.push_back(std::to_string(h.planes) + " colour planes, not 1");
+    if (w <= 0 || ht <= 0)
+        out.push_back("the picture size is empty or negative (" + std::to_string(w) + " x " + std::to_string(ht) +
+                      "): the engine takes it as " + std::to_string(std::uint16_t(w)) + " x " +
+                      std::to_string(std::uint16_t(ht)));
     if (h.bytesperline != w)
         out.push_back("bytesperline " + std::to_string(h.bytesperline) + " differs from the width " +
                       std::to_string(w) + ": the engine would show it shifted");
@@ -138,16 +153,8 @@ bool read_file(const std::string& path, std::vector<std::uint8_t>& out) {
     return !in.bad();
 }
 
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& data) {
-    std::string temp = path + ".part";
-    {
-        std::ofstream o(temp, std::ios::binary | std::ios::trunc);
-        if (!o) return false;
-        o.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
-        if (!o) { std::remove(temp.c_str()); return false; }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) { std::remove(temp.c_str()); return false; }
-    return true;
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error) {
+    return files::write_whole_file(path, data, error);
 }
 
 }  // namespace pictures

@@ -42,6 +42,7 @@ std::vector<std::string> engine_problems(const std::vector<std::uint8_t>& file);
 std::string describe(const std::vector<std::uint8_t>& file);
 
 bool read_file(const std::string& path, std::vector<std::uint8_t>& out);
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& data);  // via a temporary name
+// Complete or not at all (see files/output_file.h); `error` names the file.
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error);
 
 }  // namespace pictures

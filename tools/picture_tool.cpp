@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "files/output_file.h"
 #include "tools/pcx_codec.h"
 #include "tools/png_io.h"
 #include "tools/sample_pictures.h"
@@ -21,16 +22,22 @@ int usage() {
 }
 
 bool save_pcx(const std::string& path, const pictures::Picture& p) {
-    if (pictures::write_file(path, pictures::encode_pcx(p))) return true;
-    std::fprintf(stderr, "tredici-pictures: cannot write %s\n", path.c_str());
+    std::string error;
+    if (pictures::write_file(path, pictures::encode_pcx(p), error)) return true;
+    std::fprintf(stderr, "tredici-pictures: cannot write %s\n", error.c_str());
     return false;
+}
+
+// Every message names the file it is about, quoted.
+void complain(const std::string& file, const std::string& what) {
+    std::fprintf(stderr, "tredici-pictures: %s: %s\n", files::quoted(file).c_str(), what.c_str());
 }
 
 bool make(const std::string& which, const std::string& out) {
     if (which == "fondo") return save_pcx(out, pictures::make_fondo());
     if (which == "imm5") return save_pcx(out, pictures::make_imm5());
     if (which == "vista") return save_pcx(out, pictures::make_vista());
-    std::fprintf(stderr, "tredici-pictures: no sample picture called %s\n", which.c_str());
+    std::fprintf(stderr, "tredici-pictures: no sample picture called %s\n", files::quoted(which).c_str());
     return false;
 }
 
@@ -49,7 +56,7 @@ int main(int argc, char** argv) {
     if (cmd == "info" && argc == 3) {
         std::vector<std::uint8_t> f;
         if (!pictures::read_file(argv[2], f)) {
-            std::fprintf(stderr, "tredici-pictures: cannot read %s\n", argv[2]);
+            complain(argv[2], "cannot read it");
             return 1;
         }
         std::fputs(pictures::describe(f).c_str(), stdout);
@@ -59,16 +66,22 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> f;
         pictures::Picture p;
         std::string error;
-        if (!pictures::read_file(argv[2], f)) error = "cannot read it";
-        else if (pictures::decode_pcx(f, p, error) && pictures::save_png(argv[3], p, error)) return 0;
-        std::fprintf(stderr, "tredici-pictures: %s: %s\n", argv[2], error.c_str());
+        if (!pictures::read_file(argv[2], f)) {
+            complain(argv[2], "cannot read it");
+        } else if (!pictures::decode_pcx(f, p, error)) {
+            complain(argv[2], error);
+        } else if (!pictures::save_png(argv[3], p, error)) {
+            std::fprintf(stderr, "tredici-pictures: cannot write %s\n", error.c_str());
+        } else {
+            return 0;
+        }
         return 1;
     }
     if (cmd == "from-png" && argc == 4) {
         pictures::Picture p;
         std::string error;
         if (!pictures::load_png(argv[2], p, error)) {
-            std::fprintf(stderr, "tredici-pictures: %s: %s\n", argv[2], error.c_str());
+            complain(argv[2], error);
             return 1;
         }
         return save_pcx(argv[3], p) ? 0 : 1;

@@ -1,5 +1,7 @@
 #include "tools/png_io.h"
 
+#include "files/output_file.h"
+
 #include <cstdio>
 #include <map>
 #include <vector>
@@ -20,17 +22,19 @@ bool save_png(const std::string& path, const Picture& p, std::string& error) {
     img.height = png_uint_32(p.height);
     img.format = PNG_FORMAT_RGB_COLORMAP;
     img.colormap_entries = 256;
-    std::string temp = path + ".part";
-    if (!png_image_write_to_file(&img, temp.c_str(), 0, p.pixels.data(), 0, p.palette.data())) {
-        error = img.message;
-        std::remove(temp.c_str());
+    // Encoded in memory, then written through the safe output file.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(img, size, 0, p.pixels.data(), 0, p.palette.data())) {
+        error = files::quoted(path) + ": " + img.message;
         return false;
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot rename into place";
+    std::vector<std::uint8_t> bytes(size);
+    if (!png_image_write_to_memory(&img, bytes.data(), &size, 0, p.pixels.data(), 0, p.palette.data())) {
+        error = files::quoted(path) + ": " + img.message;
         return false;
     }
-    return true;
+    bytes.resize(size);
+    return files::write_whole_file(path, bytes, error);
 }
 
 bool load_png(const std::string& path, Picture& p, std::string& error) {

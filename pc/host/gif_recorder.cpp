@@ -1,16 +1,15 @@
 // Recording the scanout as an animated GIF: each frame with its own palette
 // when it changes, only the changed rectangle when the palette stays, true
 // timing in the format's 10 ms steps with the remainder carried, identical
-// frames merged. Written under a temporary name and renamed when complete.
-#include <fcntl.h>
+// frames merged. Written through the safe output file: complete or not at all.
 #include <gif_lib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "files/output_file.h"
 #include "pc/host/host.h"
 #include "pc/timing.h"
 
@@ -22,7 +21,7 @@ constexpr std::uint64_t MIN_DELAY_CS = 2;  // viewers slow anything shorter down
 
 class GifSink : public Host {
 public:
-    explicit GifSink(std::string path) : path_(std::move(path)), temp_(path_ + ".part") {}
+    explicit GifSink(std::string path) : path_(std::move(path)) {}
     ~GifSink() override { abandon(); }
 
     void present(const Frame& f) override {
@@ -52,26 +51,22 @@ public:
             emit(std::max(MIN_DELAY_CS, end > emitted_cs_ ? end - emitted_cs_ : 0));
         }
         int error = 0;
+        release_image_palette();
         bool ok = EGifCloseFile(gif_, &error) == GIF_OK && !failed_;
         gif_ = nullptr;
-        if (ok && std::rename(temp_.c_str(), path_.c_str()) == 0) return;
-        std::fprintf(stderr, "tredici: could not write %s\n", path_.c_str());
-        std::remove(temp_.c_str());
+        if (ok && out_.commit()) return;
+        fail();
     }
+    bool failed() const override { return failed_; }
 
 private:
     std::uint64_t cs_at(std::uint64_t dot) const { return (dot - first_dot_) * 100 / DOTS_PER_SECOND; }
 
     void start(const Frame& f) {
         int error = 0;
-        // Opened here rather than by giflib, so that the file gets the usual permissions.
-        int fd = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (fd < 0) return fail();
-        gif_ = EGifOpenFileHandle(fd, &error);
-        if (!gif_) {
-            ::close(fd);
-            return fail();
-        }
+        if (!out_.open(path_)) return fail();
+        gif_ = EGifOpen(&out_, &GifSink::output, &error);
+        if (!gif_) return fail();
         EGifSetGifVersion(gif_, true);
         ColorMapObject* global = palette_of(f);
         bool ok = global && EGifPutScreenDesc(gif_, 320, 200, 8, 0, global) == GIF_OK;
@@ -108,6 +103,9 @@ private:
         int left = 0, top = 0, right = 319, bottom = 199;
         if (emitted_any_ && pending_.rgb == shown_.rgb) changed_rect(left, top, right, bottom);
         ColorMapObject* local = pending_.rgb == global_rgb_ ? nullptr : palette_of(pending_);
+        // giflib keeps its own copy of a frame's palette and forgets it (unfreed)
+        // when the next frame has none: the copy is ours to free.
+        release_image_palette();
         bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(n), ext) == GIF_OK &&
                   EGifPutImageDesc(gif_, left, top, right - left + 1, bottom - top + 1, false, local) == GIF_OK;
         for (int y = top; ok && y <= bottom; ++y)
@@ -137,8 +135,23 @@ private:
         if (right < 0) left = top = right = bottom = 0;  // nothing changed: one pixel
     }
 
+    static int output(GifFileType* gif, const GifByteType* data, int n) {
+        auto* out = static_cast<files::OutputFile*>(gif->UserData);
+        return n >= 0 && out->write(data, std::size_t(n)) ? n : 0;
+    }
+
+    void release_image_palette() {
+        if (gif_ && gif_->Image.ColorMap) {
+            GifFreeMapObject(gif_->Image.ColorMap);
+            gif_->Image.ColorMap = nullptr;
+        }
+    }
+
     void fail() {
-        if (!failed_) std::fprintf(stderr, "tredici: could not write %s\n", path_.c_str());
+        if (!failed_) {
+            std::string why = out_.failed() ? out_.error() : files::quoted(path_) + ": the GIF encoder failed";
+            std::fprintf(stderr, "tredici: could not write %s\n", why.c_str());
+        }
         failed_ = true;
         abandon();
     }
@@ -146,13 +159,15 @@ private:
     void abandon() {
         if (gif_) {
             int error = 0;
+            release_image_palette();
             EGifCloseFile(gif_, &error);
             gif_ = nullptr;
-            std::remove(temp_.c_str());
         }
+        out_.abandon();
     }
 
-    std::string path_, temp_;
+    std::string path_;
+    files::OutputFile out_;
     GifFileType* gif_ = nullptr;
     bool failed_ = false;
     bool pending_valid_ = false, emitted_any_ = false;

@@ -29,6 +29,7 @@ public:
     virtual void text(std::string_view s);          // the program's console output
     virtual void finish() {}                        // the process is ending
     virtual bool has_pointer_device() const { return false; }
+    virtual bool failed() const { return false; }  // a recording could not be written
 };
 
 // Sinks that only look at frames.
@@ -42,8 +43,10 @@ std::unique_ptr<Host> make_terminal_host(std::string& why);
 bool window_available();  // built with SDL2 and a display is reachable
 bool terminal_available();
 
-// Writes a file under a temporary name and renames it into place, so that a
-// killed run never leaves a partial file.
-bool write_png_indexed(const std::string& path, const Frame& frame);
+// Written through files::OutputFile: complete or not at all. On failure
+// `error` names the file and what happened. With `replace` false a file
+// already at `path` is never replaced.
+bool write_png_indexed(const std::string& path, const Frame& frame, std::string& error, bool replace = true);
 // An RGB copy enlarged to width x height (nearest pixel), for a 4:3 picture.
-bool write_png_scaled(const std::string& path, const Frame& frame, int width, int height);
+bool write_png_scaled(const std::string& path, const Frame& frame, int width, int height, std::string& error,
+                      bool replace = true);

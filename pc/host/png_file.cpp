@@ -1,9 +1,11 @@
 // PNG files of frames: the 320 x 200 indexed picture with its palette, and an
-// enlarged RGB copy. Written to a temporary name, then renamed into place.
+// enlarged RGB copy, written through the safe output file.
+#include <csetjmp>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "files/output_file.h"
 #include "pc/host/host.h"
 
 #ifdef TREDICI_HAVE_PNG
@@ -11,57 +13,61 @@
 
 namespace {
 
-struct PngWriter {
-    std::string path, temp;
-    std::FILE* f = nullptr;
-    png_structp png = nullptr;
-    png_infop info = nullptr;
+void on_png_write(png_structp png, png_bytep data, png_size_t n) {
+    auto* out = static_cast<files::OutputFile*>(png_get_io_ptr(png));
+    if (!out->write(data, n)) png_error(png, "write failed");
+}
+void on_png_flush(png_structp) {}
 
-    explicit PngWriter(const std::string& p) : path(p), temp(p + ".part") {
-        f = std::fopen(temp.c_str(), "wb");
-        if (!f) return;
-        png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-        if (png) info = png_create_info_struct(png);
-    }
-    bool ok() const { return f && png && info; }
-    bool commit(bool good) {
-        if (png) png_destroy_write_struct(&png, info ? &info : nullptr);
-        bool closed = f && std::fclose(f) == 0;
-        f = nullptr;
-        if (good && closed && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-        std::remove(temp.c_str());
+bool write_rows(const std::string& path, int width, int height, int colour_type,
+                const std::vector<png_color>* palette, const std::vector<png_bytep>& rows, std::string& error, bool replace) {
+    files::OutputFile out;
+    if (!out.open(path, replace)) {
+        error = out.error();
         return false;
     }
-};
-
-bool write_rows(PngWriter& w, int width, int height, int colour_type, const std::vector<png_color>* palette,
-                const std::vector<png_bytep>& rows) {
-    if (!w.ok()) return w.commit(false);
-    if (setjmp(png_jmpbuf(w.png))) return w.commit(false);
-    png_init_io(w.png, w.f);
-    png_set_IHDR(w.png, w.info, png_uint_32(width), png_uint_32(height), 8, colour_type, PNG_INTERLACE_NONE,
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        if (png) png_destroy_write_struct(&png, nullptr);
+        error = files::quoted(path) + ": out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        error = out.failed() ? out.error() : files::quoted(path) + ": the PNG encoder failed";
+        out.abandon();
+        return false;
+    }
+    png_set_write_fn(png, &out, on_png_write, on_png_flush);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colour_type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (palette) png_set_PLTE(w.png, w.info, palette->data(), int(palette->size()));
-    png_write_info(w.png, w.info);
-    png_write_image(w.png, const_cast<png_bytepp>(rows.data()));
-    png_write_end(w.png, w.info);
-    return w.commit(true);
+    if (palette) png_set_PLTE(png, info, palette->data(), int(palette->size()));
+    png_write_info(png, info);
+    png_write_image(png, const_cast<png_bytepp>(rows.data()));
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    if (out.commit()) return true;
+    error = out.error();
+    return false;
 }
 
 }  // namespace
 
-bool write_png_indexed(const std::string& path, const Frame& frame) {
-    PngWriter w(path);
+bool write_png_indexed(const std::string& path, const Frame& frame, std::string& error, bool replace) {
     std::vector<png_color> pal(256);
     for (int i = 0; i < 256; ++i) pal[i] = {frame.rgb[i * 3], frame.rgb[i * 3 + 1], frame.rgb[i * 3 + 2]};
     std::vector<png_bytep> rows(Frame::H);
     for (int y = 0; y < Frame::H; ++y) rows[y] = const_cast<png_bytep>(&frame.index[y * Frame::W]);
-    return write_rows(w, Frame::W, Frame::H, PNG_COLOR_TYPE_PALETTE, &pal, rows);
+    return write_rows(path, Frame::W, Frame::H, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, replace);
 }
 
-bool write_png_scaled(const std::string& path, const Frame& frame, int width, int height) {
-    PngWriter w(path);
-    if (width <= 0 || height <= 0) return false;
+bool write_png_scaled(const std::string& path, const Frame& frame, int width, int height, std::string& error,
+                      bool replace) {
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        error = files::quoted(path) + ": no such picture size";
+        return false;
+    }
     std::vector<png_byte> pixels(std::size_t(width) * height * 3);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -71,7 +77,7 @@ bool write_png_scaled(const std::string& path, const Frame& frame, int width, in
         }
     std::vector<png_bytep> rows(height);
     for (int y = 0; y < height; ++y) rows[y] = &pixels[std::size_t(y) * width * 3];
-    return write_rows(w, width, height, PNG_COLOR_TYPE_RGB, nullptr, rows);
+    return write_rows(path, width, height, PNG_COLOR_TYPE_RGB, nullptr, rows, error, replace);
 }
 
 namespace {
@@ -83,12 +89,17 @@ public:
         if (f.mode == 0x13) { last_ = f; have_ = true; }
     }
     void finish() override {
-        if (have_ && !write_png_indexed(path_, last_))
-            std::fprintf(stderr, "tredici: could not write %s\n", path_.c_str());
+        std::string error;
+        if (have_ && !write_png_indexed(path_, last_, error)) {
+            std::fprintf(stderr, "tredici: could not write %s\n", error.c_str());
+            failed_ = true;
+        }
     }
+    bool failed() const override { return failed_; }
 
 private:
     std::string path_;
+    bool failed_ = false;
     Frame last_;
     bool have_ = false;
 };
@@ -100,11 +111,13 @@ public:
         if (f.mode != 0x13 || failed_) return;
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(f.number));
-        if (!write_png_indexed(folder_ + name, f)) {
-            std::fprintf(stderr, "tredici: could not write frames into %s\n", folder_.c_str());
+        std::string error;
+        if (!write_png_indexed(folder_ + name, f, error)) {
+            std::fprintf(stderr, "tredici: could not write %s; no more frames are recorded\n", error.c_str());
             failed_ = true;
         }
     }
+    bool failed() const override { return failed_; }
 
 private:
     std::string folder_;
@@ -120,8 +133,14 @@ std::unique_ptr<Host> make_png_frames_sink(const std::string& folder) {
 
 #else  // built without libpng
 
-bool write_png_indexed(const std::string&, const Frame&) { return false; }
-bool write_png_scaled(const std::string&, const Frame&, int, int) { return false; }
+bool write_png_indexed(const std::string& path, const Frame&, std::string& error, bool) {
+    error = files::quoted(path) + ": this build has no PNG writer";
+    return false;
+}
+bool write_png_scaled(const std::string& path, const Frame&, int, int, std::string& error, bool) {
+    error = files::quoted(path) + ": this build has no PNG writer";
+    return false;
+}
 std::unique_ptr<Host> make_png_last_sink(const std::string&) { return nullptr; }
 std::unique_ptr<Host> make_png_frames_sink(const std::string&) { return nullptr; }
 

@@ -1,7 +1,7 @@
 // The terminal host: the picture in 24-bit colour half blocks, scaled to the
 // terminal and following its size; keys read raw without echo. The terminal
-// is put back however the process ends: normally, on Ctrl+C or SIGTERM, or
-// on a crash signal. Messages and stderr written while the picture is up are
+// is put back however the process ends: normally, on a signal (in order, by
+// the machine) or at once on a second signal or a crash (pc/host/ending). Messages and stderr written while the picture is up are
 // held back and shown (a status line, then in full) when it comes down.
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "pc/host/ending.h"
 #include "pc/host/host.h"
 #include "pc/host/keys.h"
 #include "pc/host/pointer.h"
@@ -28,7 +29,6 @@ namespace {
 struct termios g_saved;
 volatile sig_atomic_t g_raw = 0;        // termios changed
 volatile sig_atomic_t g_picture = 0;    // alternate screen in use
-volatile sig_atomic_t g_interrupts = 0; // Ctrl+C / SIGTERM / SIGHUP seen
 volatile sig_atomic_t g_resized = 1;
 int g_stderr_saved = -1;  // the real stderr while it is held back
 int g_stderr_held = -1;   // where it goes meanwhile
@@ -84,22 +84,6 @@ void restore_terminal() {
     restore_stderr();
 }
 
-void on_crash(int sig) {
-    restore_terminal();
-    ::signal(sig, SIG_DFL);
-    ::raise(sig);
-}
-
-void on_interrupt(int sig) {
-    // The first asks the program to end like a key would; a second ends it.
-    g_interrupts = g_interrupts + 1;
-    if (g_interrupts >= 2) {
-        restore_terminal();
-        ::signal(sig, SIG_DFL);
-        ::raise(sig);
-    }
-}
-
 void on_resize(int) { g_resized = 1; }
 
 class TerminalHost : public Host {
@@ -119,8 +103,9 @@ public:
             return false;
         }
         g_raw = 1;
-        for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) ::signal(s, on_crash);
-        for (int s : {SIGINT, SIGTERM, SIGHUP}) ::signal(s, on_interrupt);
+        ending::on_immediate_end(restore_terminal);
+        // The first Ctrl+C typed here is a key; a second ends the process.
+        ending::take_typed_interrupts(true);
         ::signal(SIGWINCH, on_resize);
         return true;
     }
@@ -149,8 +134,8 @@ public:
 
     void pump(HostInput& in) override {
         keyboard_ = &in.keyboard;
-        if (g_interrupts > reported_interrupts_) {
-            reported_interrupts_ = g_interrupts;
+        if (ending::typed_interrupts()) {
+            ending::consume_typed_interrupt();
             in.close_requested = true;
         }
         unsigned char buf[256];
@@ -368,7 +353,6 @@ private:
     std::string out_, messages_, shown_status_;
     std::uint64_t last_dot_ = 0;
     bool drawn_any_ = false;
-    sig_atomic_t reported_interrupts_ = 0;
     Keyboard* keyboard_ = nullptr;
 };
 

@@ -200,18 +200,25 @@ private:
         render();
     }
 
+    // Two new files beside the program's folder: the indexed picture and a
+    // 4:3 copy. Names are never reused, so nothing is overwritten.
     void screenshot() {
         if (!have_frame_) return;
-        for (int n = 1; n < 10000; ++n) {
-            char base[64];
-            std::snprintf(base, sizeof base, "%s-shot-%03d", title_.c_str(), n);
-            std::string small = std::string(base) + ".png", large = std::string(base) + "-4x3.png";
+        for (int n = 1; n < 100000; ++n) {
+            char number[16];
+            std::snprintf(number, sizeof number, "-shot-%03d", n);
+            std::string base = title_ + number;
+            std::string small = base + ".png", large = base + "-4x3.png";
             struct stat st;
-            if (::stat(small.c_str(), &st) == 0 || ::stat(large.c_str(), &st) == 0) continue;
-            bool ok = write_png_indexed(small, last_) && write_png_scaled(large, last_, 1280, 960);
-            std::fprintf(stderr, ok ? "tredici: screenshot %s\n" : "tredici: could not write %s\n", small.c_str());
+            if (::lstat(small.c_str(), &st) == 0 || ::lstat(large.c_str(), &st) == 0) continue;
+            std::string error;
+            bool ok = write_png_indexed(small, last_, error, false) &&
+                      write_png_scaled(large, last_, 1280, 960, error, false);
+            if (ok) std::fprintf(stderr, "tredici: screenshot %s\n", small.c_str());
+            else std::fprintf(stderr, "tredici: could not write the screenshot: %s\n", error.c_str());
             return;
         }
+        std::fprintf(stderr, "tredici: could not write the screenshot: every name is taken\n");
     }
 
     void close() {

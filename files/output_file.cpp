@@ -1,0 +1,307 @@
+#include "files/output_file.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace files {
+
+namespace {
+
+// Temporaries being written, for removal from a signal handler. A slot's
+// name is complete before it is marked in use.
+constexpr int SLOTS = 16;
+char g_temp_names[SLOTS][PATH_MAX];
+volatile sig_atomic_t g_temp_used[SLOTS] = {};
+
+int register_temp(const std::string& name) {
+    if (name.size() >= PATH_MAX) return -1;
+    for (int i = 0; i < SLOTS; ++i)
+        if (!g_temp_used[i]) {
+            std::memcpy(g_temp_names[i], name.c_str(), name.size() + 1);
+            g_temp_used[i] = 1;
+            return i;
+        }
+    return -1;
+}
+
+void unregister_temp(int slot) {
+    if (slot >= 0) g_temp_used[slot] = 0;
+}
+
+std::string reason(int err) { return std::strerror(err); }
+
+// What writing `path` means: a temporary beside `target`, or in place.
+struct Plan {
+    std::string error;
+    bool in_place = false;
+    std::string target;
+    bool keep_mode = false;
+    mode_t mode = 0;
+};
+
+Plan plan_for(const std::string& path) {
+    Plan p;
+    if (path.empty()) {
+        p.error = "no file name";
+        return p;
+    }
+    if (path.back() == '/') {
+        p.error = "names a folder, not a file";
+        return p;
+    }
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            p.error = "is a folder";
+        } else if (!S_ISREG(st.st_mode)) {
+            // A device, FIFO or terminal: written as it is, never replaced.
+            p.in_place = true;
+            p.target = path;
+        } else {
+            // A regular file, perhaps through links: the file the links lead
+            // to is replaced, the links stay.
+            struct stat lst;
+            p.target = path;
+            if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+                char* real = ::realpath(path.c_str(), nullptr);
+                if (!real) {
+                    p.error = reason(errno);
+                    return p;
+                }
+                p.target = real;
+                std::free(real);
+            }
+            p.keep_mode = true;
+            p.mode = st.st_mode & 07777;
+        }
+        return p;
+    }
+    int err = errno;
+    struct stat lst;
+    if (err == ENOENT && ::lstat(path.c_str(), &lst) == 0) {
+        p.error = "is a link to nothing";
+        return p;
+    }
+    if (err != ENOENT) {
+        p.error = reason(err);
+        return p;
+    }
+    p.target = path;
+    return p;
+}
+
+std::string random_tag() {
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[10];
+    if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
+        // Without the kernel's generator: time and process, still checked by O_EXCL.
+        auto t = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                 (std::uint64_t(::getpid()) << 40);
+        for (auto& b : bytes) {
+            b = std::uint8_t(t);
+            t = t * 6364136223846793005ull + 1442695040888963407ull;
+        }
+    }
+    std::string tag;
+    for (unsigned char b : bytes) tag += letters[b % (sizeof letters - 1)];
+    return tag;
+}
+
+// Creates a new file beside `target` that no one else has opened.
+int create_temp(const std::string& target, std::string& temp, std::string& error) {
+    std::size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = folder + "." + base + "." + random_tag() + ".part";
+        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) return fd;
+        if (errno == EEXIST) continue;
+        int err = errno;
+        if (err == ENAMETOOLONG && base.size() > 40) {
+            // Room for the tag: a shorter temporary name in the same folder.
+            base = base.substr(0, 40);
+            continue;
+        }
+        error = err == ENOENT ? "the folder does not exist" : reason(err);
+        return -1;
+    }
+    error = "no free temporary name";
+    return -1;
+}
+
+constexpr std::size_t BUFFER = 1 << 16;
+
+}  // namespace
+
+std::string quoted(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 32 || c == 127) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", c);
+            out += buf;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string check_output_file(const std::string& path) {
+    Plan p = plan_for(path);
+    if (!p.error.empty()) return p.error;
+    if (p.in_place) {
+        if (::access(path.c_str(), W_OK) != 0) return reason(errno);
+        return "";
+    }
+    std::string temp, error;
+    int fd = create_temp(p.target, temp, error);
+    if (fd < 0) return error;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return "";
+}
+
+std::string check_output_folder(const std::string& path) {
+    struct stat st;
+    if (path.empty()) return "no folder name";
+    if (::stat(path.c_str(), &st) != 0) return reason(errno);
+    if (!S_ISDIR(st.st_mode)) return "is not a folder";
+    std::string temp, error;
+    int fd = create_temp(path + "/frame", temp, error);
+    if (fd < 0) return error;
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return "";
+}
+
+bool OutputFile::fail(const std::string& what) {
+    if (error_.empty()) error_ = quoted(path_) + ": " + what;
+    return false;
+}
+
+bool OutputFile::open(const std::string& path, bool replace) {
+    abandon();
+    path_ = path;
+    replace_ = replace;
+    error_.clear();
+    buffer_.clear();
+    Plan p = plan_for(path);
+    if (!p.error.empty()) return fail(p.error);
+    in_place_ = p.in_place;
+    target_ = p.target;
+    if (in_place_) {
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        if (fd_ < 0) return fail(reason(errno));
+        return true;
+    }
+    std::string why;
+    fd_ = create_temp(target_, temp_, why);
+    if (fd_ < 0) return fail(why);
+    temp_slot_ = register_temp(temp_);
+    if (p.keep_mode) ::fchmod(fd_, p.mode);
+    return true;
+}
+
+bool OutputFile::flush() {
+    const char* p = buffer_.data();
+    std::size_t n = buffer_.size();
+    while (n > 0) {
+        ssize_t w = ::write(fd_, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            buffer_.clear();
+            return fail(reason(errno));
+        }
+        if (w == 0) {
+            buffer_.clear();
+            return fail("nothing more could be written");
+        }
+        p += w;
+        n -= std::size_t(w);
+    }
+    buffer_.clear();
+    return true;
+}
+
+bool OutputFile::write(const void* data, std::size_t n) {
+    if (fd_ < 0 || failed()) return false;
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        std::size_t room = BUFFER - buffer_.size();
+        std::size_t take = n < room ? n : room;
+        buffer_.insert(buffer_.end(), p, p + take);
+        p += take;
+        n -= take;
+        if (buffer_.size() == BUFFER && !flush()) return false;
+    }
+    return true;
+}
+
+bool OutputFile::commit() {
+    if (fd_ < 0) {
+        if (error_.empty()) error_ = quoted(path_) + ": not open";
+        return false;
+    }
+    bool ok = !failed() && flush();
+    int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0 && ok) ok = fail(reason(errno));
+    if (in_place_) return ok;
+    if (ok && replace_ && ::rename(temp_.c_str(), target_.c_str()) != 0) ok = fail(reason(errno));
+    if (ok && !replace_) {
+        // A new name only: a link fails where something is there already.
+        if (::link(temp_.c_str(), target_.c_str()) != 0) ok = fail(reason(errno));
+        ::unlink(temp_.c_str());
+    }
+    if (!ok) ::unlink(temp_.c_str());
+    unregister_temp(temp_slot_);
+    temp_slot_ = -1;
+    temp_.clear();
+    return ok;
+}
+
+void OutputFile::abandon() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (!temp_.empty()) {
+        ::unlink(temp_.c_str());
+        temp_.clear();
+    }
+    unregister_temp(temp_slot_);
+    temp_slot_ = -1;
+    buffer_.clear();
+}
+
+bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error) {
+    OutputFile f;
+    if (f.open(path) && f.write(data.data(), data.size()) && f.commit()) return true;
+    error = f.error();
+    return false;
+}
+
+void remove_temporaries_now() {
+    for (int i = 0; i < SLOTS; ++i)
+        if (g_temp_used[i]) {
+            ::unlink(g_temp_names[i]);
+            g_temp_used[i] = 0;
+        }
+}
+
+}  // namespace files

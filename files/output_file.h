@@ -1,0 +1,69 @@
+// Writing an output file so that nothing is lost or overwritten by mistake:
+// a regular file (or a name not there yet) is written under a new temporary
+// name in the same folder, created exclusively and never through a link, and
+// renamed into place only when complete; a device, FIFO or terminal given as
+// the target is written in place; a folder is refused. Every failure says
+// which file and why, and leaves no temporary behind.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace files {
+
+// Whether a file can be written at `path`, tried for real (a temporary is
+// created and removed again): empty when it can, else the reason (without
+// the path, for the caller to name).
+std::string check_output_file(const std::string& path);
+// Whether files can be created inside the folder `path`.
+std::string check_output_folder(const std::string& path);
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+    ~OutputFile() { abandon(); }
+
+    // Opens for writing. False with error() set when it cannot. With
+    // `replace` false the commit fails rather than replace a file that has
+    // appeared at `path` meanwhile.
+    bool open(const std::string& path, bool replace = true);
+    bool write(const void* data, std::size_t n);  // false on a write error (error() says which)
+    // Completes the file: everything written, then renamed into place. False
+    // (and nothing left behind) when anything failed on the way.
+    bool commit();
+    // Drops the file: the temporary is removed; a target written in place
+    // keeps what reached it.
+    void abandon();
+
+    bool is_open() const { return fd_ >= 0; }
+    bool failed() const { return !error_.empty(); }
+    const std::string& error() const { return error_; }  // "\"PATH\": what happened"
+    const std::string& path() const { return path_; }
+
+private:
+    bool fail(const std::string& what);
+    bool flush();
+    std::vector<char> buffer_;
+    std::string path_, temp_, target_;  // target_: where the rename goes
+    std::string error_;
+    int fd_ = -1;
+    int temp_slot_ = -1;
+    bool in_place_ = false;
+    bool replace_ = true;
+};
+
+// The whole of `data` into `path` as above; on failure `error` says why.
+bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error);
+
+// `text` quoted for a message, with control characters escaped.
+std::string quoted(const std::string& text);
+
+// Temporaries still being written, for a process ending on a signal: the
+// handler removes them with async-signal-safe calls only.
+void remove_temporaries_now();
+
+}  // namespace files

@@ -1,0 +1,108 @@
+#include "pc/host/ending.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "files/output_file.h"
+
+namespace ending {
+
+namespace {
+
+volatile sig_atomic_t g_pending = 0;
+volatile sig_atomic_t g_ending = 0;
+volatile sig_atomic_t g_take_typed = 0;
+volatile sig_atomic_t g_typed_seen = 0;    // the first typed Ctrl+C has come
+volatile sig_atomic_t g_typed_unread = 0;  // and the host has not taken it yet
+void (*volatile g_restore)() = nullptr;
+
+// Signals whose default is to end the process: they end it in order.
+constexpr int ORDERLY[] = {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF};
+// Faults: the process cannot go on, only clean up what it safely can.
+constexpr int FAULTS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS};
+struct sigaction g_previous_fault[sizeof FAULTS / sizeof FAULTS[0]];
+
+void clean_up_now() {
+    if (void (*r)() = g_restore) r();
+    files::remove_temporaries_now();
+}
+
+[[noreturn]] void die_now(int sig) {
+    clean_up_now();
+    end_by(sig);
+}
+
+void on_orderly(int sig, siginfo_t* info, void*) {
+    if (sig == SIGPIPE && g_ending) return;  // our own write to a closed pipe fails as an error
+    if (g_pending || g_ending) die_now(sig);  // asked again: no more waiting
+    if (sig == SIGINT && g_take_typed && info && info->si_code == SI_KERNEL && !g_typed_seen) {
+        // Typed at the keyboard, not sent with kill: the first one is a key.
+        g_typed_seen = 1;
+        g_typed_unread = 1;
+        return;
+    }
+    g_pending = sig;
+}
+
+void on_fault(int sig, siginfo_t* info, void* context) {
+    clean_up_now();
+    for (std::size_t i = 0; i < sizeof FAULTS / sizeof FAULTS[0]; ++i) {
+        if (FAULTS[i] != sig) continue;
+        // A handler that was there before (a sanitizer's report) still runs.
+        const struct sigaction& old = g_previous_fault[i];
+        if ((old.sa_flags & SA_SIGINFO) && old.sa_sigaction) {
+            old.sa_sigaction(sig, info, context);
+        } else if (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN && old.sa_handler) {
+            old.sa_handler(sig);
+        }
+    }
+    end_by(sig);
+}
+
+}  // namespace
+
+void install() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO | SA_RESTART;
+    sa.sa_sigaction = on_orderly;
+    for (int s : ORDERLY) {
+        struct sigaction old;
+        // A signal ignored by whoever started us stays ignored (nohup).
+        if (::sigaction(s, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+        ::sigaction(s, &sa, nullptr);
+    }
+    sa.sa_sigaction = on_fault;
+    sa.sa_flags = SA_SIGINFO | SA_RESETHAND;
+    for (std::size_t i = 0; i < sizeof FAULTS / sizeof FAULTS[0]; ++i)
+        ::sigaction(FAULTS[i], &sa, &g_previous_fault[i]);
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
+int pending() { return g_pending; }
+
+void mark_ending() { g_ending = 1; }
+
+void end_by(int sig) {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(sig, &sa, nullptr);
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, sig);
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+    ::raise(sig);
+    _exit(128 + sig);  // a signal whose default does not end the process
+}
+
+void on_immediate_end(void (*restore)()) { g_restore = restore; }
+
+void take_typed_interrupts(bool on) { g_take_typed = on ? 1 : 0; }
+int typed_interrupts() { return g_typed_unread; }
+void consume_typed_interrupt() { g_typed_unread = 0; }
+
+}  // namespace ending

@@ -1,0 +1,34 @@
+// How the process ends on a signal. The handler only notes the signal; the
+// machine, at its next call, finishes the hosts (recordings completed, the
+// terminal restored, the window closed) and then ends by that same signal,
+// so that the parent sees what ended it. A second signal while ending, or a
+// crash, ends at once: the terminal is restored and unfinished files are
+// removed, with async-signal-safe calls only.
+#pragma once
+
+#include <csignal>
+
+namespace ending {
+
+// Installs the handlers; SIGXFSZ is ignored, so that a write past the file
+// size limit fails as an error instead of killing the process.
+void install();
+
+// A signal that asked the process to end and has not been acted on, or 0.
+int pending();
+
+// The orderly end has begun: from now on another signal ends at once.
+void mark_ending();
+// Default action restored, the signal raised again. Does not return.
+[[noreturn]] void end_by(int sig);
+
+// Async-signal-safe clean-up for an immediate end (the terminal host's).
+void on_immediate_end(void (*restore)());
+
+// Ctrl+C typed in a terminal (not sent with kill) counts as a key while the
+// terminal host asks for it; the count of those not yet taken.
+void take_typed_interrupts(bool on);
+int typed_interrupts();
+void consume_typed_interrupt();
+
+}  // namespace ending

@@ -1,0 +1,109 @@
+// Recordings of a real program run: refused at start when they cannot be
+// written, never written through what someone planted, and a failure later
+// on is a failed run with nothing half-written left.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "tests/run_program.h"
+#include "tests/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Recording : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        fs::copy_file(fs::path(SAMPLE_PICTURES) / "fondo.pcx", dir / "fondo.pcx");
+    }
+    ProgramRun run(const std::vector<std::string>& env, const std::string& before = "") {
+        std::vector<std::string> all{"TREDICI_TIME=1000000", "TREDICI_KEYS=70"};
+        all.insert(all.end(), env.begin(), env.end());
+        return run_program(RAZIR_BIN, dir.string(), all, before);
+    }
+    std::vector<std::string> temporaries() const {
+        std::vector<std::string> out;
+        for (auto& e : fs::recursive_directory_iterator(dir))
+            if (e.path().filename().string().find(".part") != std::string::npos) out.push_back(e.path().string());
+        return out;
+    }
+    static std::string slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST_F(Recording, PathsThatCannotBeWrittenAreRefusedBeforeTheRun) {
+    fs::create_directories(dir / "folder");
+    std::ofstream(file("plain")) << "";
+    struct Case { std::string setting, says; } cases[] = {
+        {"TREDICI_PNG=/proc/x.png", "TREDICI_PNG=\"/proc/x.png\""},
+        {"TREDICI_PNG=missing/x.png", "the folder does not exist"},
+        {"TREDICI_GIF=folder", "TREDICI_GIF=\"folder\" cannot be used: is a folder"},
+        {"TREDICI_GIF=x.gif/", "names a folder"},
+        {"TREDICI_PNG=bad\x1b[31mname/x.png", "TREDICI_PNG=\"bad\\x1b[31mname/x.png\""},
+        {"TREDICI_PNG_FRAMES=plain", "TREDICI_PNG_FRAMES=\"plain\" cannot be used: is not a folder"},
+        {"TREDICI_PNG_FRAMES=/proc", "TREDICI_PNG_FRAMES=\"/proc\" cannot be used"},
+    };
+    for (auto& c : cases) {
+        ProgramRun r = run({c.setting, "TREDICI_KEYS=none"});  // a run that started would never end
+        EXPECT_EQ(r.status, 2) << c.setting << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << c.setting << ": " << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_TRUE(temporaries().empty());
+}
+
+TEST_F(Recording, AWriteThatFailsLaterFailsTheRunAndLeavesNothing) {
+    // A 2 KiB file size limit: far less than the recording needs.
+    for (std::string setting : {"TREDICI_GIF=run.gif", "TREDICI_PNG=last.png", "TREDICI_PNG_FRAMES=."}) {
+        ProgramRun r = run({setting}, "ulimit -f 2;");
+        EXPECT_EQ(r.status, 1) << setting << ": " << r.err;
+        EXPECT_EQ(r.signal, 0) << setting;  // SIGXFSZ does not kill it
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << setting << ": " << r.err;
+        EXPECT_FALSE(fs::exists(file("run.gif")));
+        EXPECT_FALSE(fs::exists(file("last.png")));
+        EXPECT_TRUE(temporaries().empty()) << setting;
+    }
+    ProgramRun r = run({"TREDICI_GIF=run.gif"}, "ulimit -f 2;");
+    EXPECT_NE(r.err.find("\"run.gif\""), std::string::npos) << r.err;
+}
+
+TEST_F(Recording, APlantedLinkIsNeverWrittenThrough) {
+    std::ofstream(file("victim")) << "precious";
+    fs::create_symlink("victim", dir / "out.png.part");
+    ProgramRun r = run({"TREDICI_PNG=out.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(file("victim")), "precious");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file("out.png"))));
+}
+
+TEST_F(Recording, AFifoTargetIsWrittenInPlace) {
+    ASSERT_EQ(::mkfifo(file("pipe").c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = slurp(file("pipe")); });
+    ProgramRun r = run({"TREDICI_GIF=pipe"});
+    if (r.status != 0) {
+        // Unblock the reader if the program never opened the FIFO.
+        ::close(::open(file("pipe").c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(got.substr(0, 6), "GIF89a");
+    struct stat st;
+    ASSERT_EQ(::lstat(file("pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+}  // namespace
