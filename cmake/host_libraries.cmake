@@ -26,6 +26,8 @@ if(NOT SDL2_FOUND)
   endif()
 endif()
 if(SDL2_FOUND)
+  # Xlib itself, for noticing a lost X connection at once.
+  find_package(X11 QUIET)
   message(STATUS "tredici: SDL2 found: window display")
 else()
   message(STATUS "tredici: SDL2 not found, window display left out")

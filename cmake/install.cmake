@@ -22,6 +22,9 @@ if(GIF_FOUND)
 endif()
 if(SDL2_FOUND)
   string(APPEND TREDICI_DEPENDENCIES "find_dependency(SDL2 CONFIG)\n")
+  if(X11_FOUND)
+    string(APPEND TREDICI_DEPENDENCIES "find_dependency(X11)\n")
+  endif()
 endif()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake.in [=[
 @PACKAGE_INIT@

@@ -120,9 +120,15 @@ void Machine::boot(const Settings& s) {
     auto open_window = [&] { return make_window_host(program_name(), s.scale, s.fit == Settings::Fit::Integer, why); };
     if (kind == HK::Auto) {
         // The best that works here: a window, else the terminal, else nothing.
-        if (window_available() && (display_ = open_window())) kind = HK::Window;
-        else if (terminal_available() && (display_ = make_terminal_host(why))) kind = HK::Terminal;
-        else kind = HK::Headless;
+        // A display that is named but cannot be used is said in one line.
+        bool tried_window = window_available();
+        if (tried_window && (display_ = open_window())) kind = HK::Window;
+        std::string window_why = why;
+        if (kind == HK::Auto && terminal_available() && (display_ = make_terminal_host(why))) kind = HK::Terminal;
+        if (kind == HK::Auto) kind = HK::Headless;
+        if (tried_window && kind != HK::Window)
+            std::fprintf(stderr, "tredici: %s; %s instead\n", window_why.c_str(),
+                         kind == HK::Terminal ? "in the terminal" : "headless");
     } else if (kind == HK::Window) {
         display_ = open_window();
     } else if (kind == HK::Terminal) {
@@ -260,6 +266,20 @@ void Machine::set_mode(std::uint8_t al) {
     vga.set_mode(al);
     if (display_) display_->mode_changed(vga.mode());
     for (auto& s : sinks_) s->mode_changed(vga.mode());
+}
+
+void host_display_lost(const char* why) {
+    std::fprintf(stderr, "tredici: %s\n", why);
+    machine_unbooted().display_lost();
+}
+
+void Machine::display_lost() {
+    ending::mark_ending();
+    (void)display_.release();  // its library cannot be called any more: left to the exit
+    bool ok = finish();
+    std::fflush(nullptr);
+    (void)ok;
+    std::_Exit(1);
 }
 
 void Host::text(std::string_view s) {

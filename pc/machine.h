@@ -58,6 +58,7 @@ public:
     // End of process: hosts finish (files complete, terminal restored). False
     // when a recording or screenshot could not be written.
     bool finish();
+    [[noreturn]] void display_lost();  // see host_display_lost
 
     std::deque<std::int16_t> scripted_rand;  // tests: values rand yields first
     bool scanout_enabled = true;

@@ -1,6 +1,7 @@
 // The stand-in PC on its own: DAC, retrace timing, BIOS, keyboard, heap,
 // clock, C library and settings.
 #include "pc/config.h"
+#include "pc/host/layout.h"
 #include "pc/mouse.h"
 #include "tests/support.h"
 
@@ -265,3 +266,19 @@ TEST(MouseDriver, KeepsMickeysLimitsAndRatioAsInMode13h) {
 }
 
 }  // namespace
+
+TEST(TerminalGrid, FitsAt4To3AndStaysBoundedWhateverSizeIsReported) {
+    struct Case { int cols, rows, pw, ph; } cases[] = {
+        {80, 24, 61, 44}, {200, 60, 157, 116}, {120, 45, 117, 86},
+        // Absurd sizes: no more than a few times the real picture.
+        {30000, 30000, 1280, 960}, {65535, 65535, 1280, 960}, {0, 0, 1, 2},
+    };
+    for (auto& c : cases) {
+        TerminalGrid g = terminal_grid(c.cols, c.rows);
+        EXPECT_EQ(g.pw, c.pw) << c.cols << " x " << c.rows;
+        EXPECT_EQ(g.ph, c.ph) << c.cols << " x " << c.rows;
+        EXPECT_GE(g.left, 0);
+        EXPECT_LE(g.left + g.pw, g.cols);
+        EXPECT_LE(g.top + g.ph / 2, g.rows - 1);  // the status row stays free
+    }
+}

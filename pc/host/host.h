@@ -32,6 +32,11 @@ public:
     virtual bool failed() const { return false; }  // a recording could not be written
 };
 
+// A display host whose display has gone away for good: the recordings are
+// completed, the message shown, and the process ends with status 1 without
+// touching the display again.
+[[noreturn]] void host_display_lost(const char* why);
+
 // Sinks that only look at frames.
 std::unique_ptr<Host> make_png_last_sink(const std::string& path);
 std::unique_ptr<Host> make_png_frames_sink(const std::string& folder);

@@ -35,3 +35,18 @@ void sharp_factors(const Rect& dest, int& kx, int& ky) {
     kx = std::max(1, dest.w / 320);
     ky = std::max(1, dest.h / 200);
 }
+
+TerminalGrid terminal_grid(int cols, int rows) {
+    constexpr int MAX_W = 4 * 320, MAX_H = 4 * 240;
+    TerminalGrid g;
+    g.cols = std::clamp(cols, 1, 4 * MAX_W);
+    g.rows = std::clamp(rows, 2, 4 * MAX_H);
+    // Square half-cell pixels: a 4:3 grid in all but the status row.
+    int ph = std::min(2 * (g.rows - 1), MAX_H);
+    g.pw = std::min({g.cols, ph * 4 / 3, MAX_W});
+    g.ph = std::min(ph, g.pw * 3 / 4) & ~1;
+    if (g.ph < 2) g.ph = 2;
+    g.left = (g.cols - g.pw) / 2;
+    g.top = ((g.rows - 1) - g.ph / 2) / 2;
+    return g;
+}

@@ -19,3 +19,14 @@ int initial_scale(int screen_w, int screen_h);
 // The integer factors of the sharp first step: each picture pixel becomes
 // kx x ky before the smooth fit to `dest`.
 void sharp_factors(const Rect& dest, int& kx, int& ky);
+
+// The picture in a terminal of cols x rows cells, drawn in half blocks (two
+// square pixels a cell) above a status row: its size in terminal pixels and
+// its top-left cell. A terminal reporting an absurd size gets a picture of at
+// most a few times 320 x 200, which is all the detail there is.
+struct TerminalGrid {
+    int cols = 80, rows = 25;  // the terminal, as used
+    int pw = 80, ph = 60;      // picture in terminal pixels (ph even)
+    int left = 0, top = 0;     // first cell, 0-based
+};
+TerminalGrid terminal_grid(int cols, int rows);

@@ -18,6 +18,7 @@
 #include "pc/host/ending.h"
 #include "pc/host/host.h"
 #include "pc/host/keys.h"
+#include "pc/host/layout.h"
 #include "pc/host/pointer.h"
 #include "pc/keyboard.h"
 #include "pc/timing.h"
@@ -262,13 +263,13 @@ private:
                 cols_ = ws.ws_col;
                 rows_ = ws.ws_row;
             }
-            // Square half-cell pixels: a 4:3 grid in all but the status row.
-            int ph = 2 * (rows_ - 1);
-            pw_ = std::min(cols_, ph * 4 / 3);
-            ph_ = std::min(ph, pw_ * 3 / 4) & ~1;
-            if (ph_ < 2) ph_ = 2;
-            left_ = (cols_ - pw_) / 2;
-            top_ = ((rows_ - 1) - ph_ / 2) / 2;
+            TerminalGrid g = terminal_grid(cols_, rows_);
+            cols_ = g.cols;
+            rows_ = g.rows;
+            pw_ = g.pw;
+            ph_ = g.ph;
+            left_ = g.left;
+            top_ = g.top;
             previous_.assign(std::size_t(pw_) * ph_, 0xFFFFFFFFu);
             out_ = "\x1b[0m\x1b[2J";
         }

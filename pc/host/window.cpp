@@ -2,9 +2,13 @@
 // whole multiple, then a smooth fit), resizable and letterboxed; Alt+Enter
 // and F11 for full screen, F12 for a screenshot; the mouse driver's pointer.
 #include <SDL.h>
+#ifdef TREDICI_HAVE_X11
+#include <X11/Xlib.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -18,6 +22,16 @@
 
 namespace {
 
+#ifdef TREDICI_HAVE_X11
+// The X connection is gone (the window killed from outside, the server
+// ended): Xlib would print its own error and SDL's clean-up could block on
+// the dead connection, so end here, once, with the recordings completed.
+int on_display_lost(Display*) {
+    host_display_lost("the connection to the X display was lost");
+    return 0;  // not reached
+}
+#endif
+
 class WindowHost : public Host {
 public:
     WindowHost(std::string title, bool integer) : title_(std::move(title)), integer_(integer) {}
@@ -26,6 +40,17 @@ public:
     bool open(int scale, std::string& why) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             why = std::string("no window: ") + SDL_GetError();
+            return false;
+        }
+        video_started_ = true;
+        // SDL falls back to drivers that show nothing to anyone when the
+        // display cannot be reached; only one asked for by name is taken.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+            !asked_for(driver)) {
+            const char* display = std::getenv("DISPLAY");
+            why = std::string("no window: the display ") + (display ? display : "") +
+                  " cannot be reached (SDL found only its \"" + driver + "\" driver, which shows nothing)";
             return false;
         }
         SDL_Rect usable{0, 0, 1280, 960};
@@ -38,6 +63,10 @@ public:
             return false;
         }
         SDL_SetWindowMinimumSize(window_, 320, 240);
+#ifdef TREDICI_HAVE_X11
+        // SDL's X11 driver uses the process's one Xlib, whose handler this is.
+        if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) XSetIOErrorHandler(on_display_lost);
+#endif
         // No vsync: presenting must never hold up the program's clock.
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
         if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -228,12 +257,19 @@ private:
         if (window_) SDL_DestroyWindow(window_);
         sharp_ = picture_ = nullptr;
         renderer_ = nullptr;
-        if (window_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        video_started_ = false;
         window_ = nullptr;
+    }
+
+    static bool asked_for(const char* driver) {
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        return asked && std::strstr(asked, driver) != nullptr;
     }
 
     std::string title_;
     bool integer_;
+    bool video_started_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* picture_ = nullptr;

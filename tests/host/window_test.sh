@@ -60,4 +60,55 @@ sleep 0.5
 "$closer" razir
 status=0; wait $pid || status=$?
 [ "$status" = 0 ] || { echo "status $status after closing the window"; exit 1; }
-echo "window: picture, screenshot, full screen, key and close all right"
+
+complete_gif() { [ "$(head -c 6 "$1")" = GIF89a ] && [ "$(tail -c 1 "$1" | od -An -tx1 | tr -d ' ')" = 3b ]; }
+no_temporaries() { ! ls -a | grep -q '\.part'; }
+
+# A signal closes the window, completes the recording and ends by that signal.
+ASAN_OPTIONS=$window_asan TREDICI_HOST=window TREDICI_TIME=1000000 TREDICI_GIF=term.gif "$razir" &
+pid=$!
+xdotool search --sync --name '^razir$' >/dev/null
+sleep 0.5
+kill -TERM $pid
+status=0; wait $pid 2>/dev/null || status=$?
+[ "$status" = 143 ] || { echo "status $status after SIGTERM"; exit 1; }
+complete_gif term.gif || { echo "SIGTERM: the GIF is not complete"; exit 1; }
+no_temporaries || { echo "SIGTERM: a temporary file was left"; exit 1; }
+
+# The X connection killed from outside: one line, status 1, the GIF complete.
+ASAN_OPTIONS=$window_asan TREDICI_HOST=window TREDICI_TIME=1000000 TREDICI_GIF=lost.gif "$razir" 2>lost.err &
+pid=$!
+id=$(xdotool search --sync --name '^razir$' | head -1)
+sleep 0.5
+xdotool windowkill "$id"
+for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && { echo "the program hangs after its X connection was killed"; kill -KILL $pid; exit 1; }
+status=0; wait $pid || status=$?
+[ "$status" = 1 ] || { echo "status $status after the X connection was lost"; cat lost.err; exit 1; }
+grep -q 'tredici: the connection to the X display was lost' lost.err || { echo "no message"; cat lost.err; exit 1; }
+! grep -q 'XIO\|X Error' lost.err || { echo "a raw X error was printed"; cat lost.err; exit 1; }
+complete_gif lost.gif || { echo "lost display: the GIF is not complete"; exit 1; }
+no_temporaries || { echo "lost display: a temporary file was left"; exit 1; }
+
+# Screenshots keep a long program name whole, and a failure says so every time.
+long=razir-$(printf 'x%.0s' $(seq 90))
+cp "$razir" "$long"
+ASAN_OPTIONS=$window_asan TREDICI_HOST=window TREDICI_TIME=1000000 "./$long" &
+pid=$!
+id=$(xdotool search --sync --name "^$long\$" | head -1)
+sleep 0.5
+xdotool windowfocus --sync "$id" key F12
+for _ in $(seq 50); do [ -s "$long-shot-001-4x3.png" ] && break; sleep 0.1; done
+[ -s "$long-shot-001.png" ] || { echo "no screenshot under the long name"; ls; exit 1; }
+kill -TERM $pid; wait $pid 2>/dev/null || true
+(cd /proc && ASAN_OPTIONS=$window_asan TREDICI_HOST=window TREDICI_TIME=1000000 "$work/$long" 2>"$work/shots.err") &
+pid=$!
+id=$(xdotool search --sync --name "^$long\$" | head -1)
+sleep 0.5
+xdotool windowfocus --sync "$id" key F12
+sleep 0.3
+xdotool windowfocus --sync "$id" key F12
+for _ in $(seq 50); do [ "$(grep -c 'could not write the screenshot' shots.err)" = 2 ] && break; sleep 0.1; done
+[ "$(grep -c 'could not write the screenshot' shots.err)" = 2 ] || { echo "a failed screenshot went unsaid"; cat shots.err; exit 1; }
+kill -TERM $pid; wait $pid 2>/dev/null || true
+echo "window: picture, screenshot, full screen, key, close, signal and lost display all right"
