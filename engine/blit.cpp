@@ -49,7 +49,8 @@ void blit(byte* dest, const byte* src, std::int16_t w, std::int16_t h, std::int1
     height = std::uint16_t(h);
     std::uint16_t s = std::uint16_t(y * 320 + x);
     std::uint16_t d = std::uint16_t(ydest * 320 + xdest);
-    std::uint32_t remaining = std::uint16_t(width * height);
+    // The product in 16 bits, as the machine formed it (never a signed overflow).
+    std::uint32_t remaining = std::uint16_t(std::uint32_t(width) * std::uint32_t(height));
     std::uint16_t pw = 0;
     while (remaining > 0) {
         if (pw == width) {

@@ -55,8 +55,13 @@ void clrscreen(byte* screen) { std::memset(screen, 0, SHOWN); }
 void copyscr(byte* destscreen, const byte* srcscreen) {
     if (destscreen > srcscreen && destscreen < srcscreen + SHOWN) {
         // Overlapping, destination above: the forward copy in four-byte
-        // units repeats what it has already written.
-        for (std::size_t i = 0; i < SHOWN; i += 4) std::memcpy(destscreen + i, srcscreen + i, 4);
+        // units repeats what it has already written. Each unit is read
+        // whole before it is written, as one 32-bit move does.
+        for (std::size_t i = 0; i < SHOWN; i += 4) {
+            std::uint32_t unit;
+            std::memcpy(&unit, srcscreen + i, 4);
+            std::memcpy(destscreen + i, &unit, 4);
+        }
         return;
     }
     std::memmove(destscreen, srcscreen, SHOWN);

@@ -26,6 +26,14 @@ PictureFile open_picture(const char* name) {
                      size < 0 ? 0L : size, MIN_PICTURE_BYTES);
         return pf;
     }
+    if (size > MAX_PICTURE_BYTES) {
+        // Its size would not fit the 32-bit buffer size.
+        std::fclose(f);
+        pc_printf("Errore: Impossibile trovare il file : %s", name);
+        std::fprintf(stderr, "\ntredici: %s: %ld bytes is more than a PCX picture can hold (%ld at most)\n", name,
+                     size, MAX_PICTURE_BYTES);
+        return pf;
+    }
     pf.file = f;
     pf.size = std::uint32_t(size);
     return pf;
@@ -152,7 +160,8 @@ std::int16_t pcx(const char* nomefile) { return load_into_virtualscreen(nomefile
 
 std::int16_t pcxtrasp(const char* nomefile, std::uint8_t col_trasp) {
     if (!load_into_virtualscreen(nomefile, true, col_trasp)) return 0;
-    copyscr(physicalscreen, virtualscreen);
+    // Before create_screen there is nothing to show, as the decoders find.
+    if (physicalscreen && virtualscreen) copyscr(physicalscreen, virtualscreen);
     return 1;
 }
 

@@ -9,6 +9,8 @@ namespace engine_detail {
 
 // Header, at least one data byte or the marker, and the 768-byte palette.
 constexpr long MIN_PICTURE_BYTES = 128 + 1 + 768;
+// The loaders' buffer size is 32-bit: a larger file is refused, not wrapped.
+constexpr long MAX_PICTURE_BYTES = 0xFFFFFFFFL;
 
 struct PictureFile {
     std::FILE* file = nullptr;

@@ -1,5 +1,6 @@
 // Rotation and scaling of a full-screen picture with fixed-point tables
 // (1024 is 1.0). Screen offsets are 16-bit and wrap, as everywhere.
+#include <cassert>
 #include <cmath>
 
 #include "engine/engine.h"
@@ -26,8 +27,14 @@ void InitTables() {
 }
 
 void RotateFullScreenImage(const byte* image, byte* screen, std::int16_t angle, std::int16_t scale) {
-    const std::int32_t c = cosTab[255 - angle], s = sinTab[255 - angle];
-    const std::int32_t k = scaleTab[scale];
+    // The caller keeps to the tables; outside them the angle goes round the
+    // circle and the scale stops at its ends, rather than reading past them.
+    assert(angle >= 0 && angle <= 255 && "RotateFullScreenImage: angle outside 0-255");
+    assert(scale >= 0 && scale <= 1009 && "RotateFullScreenImage: scale outside 0-1009");
+    const int turn = 255 - (angle & 255);
+    const int step = scale < 0 ? 0 : scale > 1009 ? 1009 : scale;
+    const std::int32_t c = cosTab[turn], s = sinTab[turn];
+    const std::int32_t k = scaleTab[step];
     for (std::int32_t y = -100; y < 100; ++y) {
         const std::int16_t ys = std::int16_t((y * s) >> 10);
         const std::int16_t yc = std::int16_t((y * c) >> 10);

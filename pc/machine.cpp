@@ -72,6 +72,7 @@ void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
     hold_frame_ = 0;
     headless_ = true;
     last_call_was_status_ = false;
+    awaited_edge_ = 0;
     last_status_ = 0;
     rand_state_ = 1;
     scripted_rand.clear();
@@ -243,12 +244,24 @@ std::uint8_t Machine::read_status() {
     catch_up();
     std::uint64_t t = clock.now();
     bool bit = in_retrace(t);
-    if (spinning && bit == ((last_status_ & 8) != 0)) {
-        // Reading again would find the same bit until the next edge, so let
-        // time run there: a virtual clock jumps, a real one sleeps.
-        std::uint64_t start = t - t % FRAME_DOTS;
-        wait_until(bit ? start + RETRACE_DOTS : start + FRAME_DOTS);
+    bool last_bit = (last_status_ & 8) != 0;
+    if (spinning && awaited_edge_ && t >= awaited_edge_ && bit == last_bit) {
+        // The edge this spin waited for has passed; a real clock's sleep may
+        // have run past the short retrace as well, which must not go unseen.
         bit = !bit;
+    }
+    if (!spinning || bit != last_bit) {
+        awaited_edge_ = 0;
+    } else if (!awaited_edge_) {
+        // A spin: reading again finds the same bit until the next edge, so
+        // let time run to a few reads before it (a virtual clock jumps, a
+        // real one sleeps). Those few reads still find the bit as it is, so
+        // a retrace wait entered after the program's own reads during a
+        // retrace still sees that retrace and returns at its end.
+        std::uint64_t start = t - t % FRAME_DOTS;
+        std::uint64_t edge = bit ? start + RETRACE_DOTS : start + FRAME_DOTS;
+        if (edge - t > SPIN_MARGIN_DOTS) wait_until(edge - SPIN_MARGIN_DOTS);
+        awaited_edge_ = edge;
     }
     last_call_was_status_ = true;
     last_status_ = bit ? 0x09 : 0x00;  // retrace, and display disabled

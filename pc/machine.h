@@ -88,6 +88,8 @@ private:
     // Polls of the status register that find the same bit twice in a row are
     // a spin: the machine lets time run to the next edge instead.
     bool last_call_was_status_ = false;
+    std::uint64_t awaited_edge_ = 0;  // the edge a spin has run time towards (0: none)
+    static constexpr std::uint64_t SPIN_MARGIN_DOTS = 8 * CALL_DOTS;
     std::uint8_t last_status_ = 0;
     // Calendar: seconds at boot plus the clock's seconds since.
     std::int32_t calendar_base_ = 0;

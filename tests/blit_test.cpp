@@ -28,6 +28,18 @@ protected:
     }
 };
 
+TEST_F(Blit, NegativeSizesMultiplyIn16Bits) {
+    // -1 x -1 is 65535 x 65535: the product 1 in 16 bits, so one byte is copied.
+    copyimm(tempscreen, virtualscreen, -1, -1, 10, 0, 20, 0);
+    EXPECT_EQ(written(), std::vector<int>{20});
+    EXPECT_EQ(width, 65535);
+    EXPECT_EQ(height, 65535);
+    std::memset(tempscreen, 0, 65536);
+    // -2 x -3 is 65534 x 65533, 6 in 16 bits: six bytes along one row.
+    copyimmtrasp(tempscreen, virtualscreen, -2, -3, 0, 1, 0, 2, 0);
+    EXPECT_EQ(written(), range(640, 645));
+}
+
 TEST_F(Blit, CopiesRectanglesRowByRow) {
     copyimm(tempscreen, virtualscreen, 3, 2, 10, 5, 100, 50);
     std::vector<int> want = {50 * 320 + 100, 50 * 320 + 101, 50 * 320 + 102, 51 * 320 + 100, 51 * 320 + 101,

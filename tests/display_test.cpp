@@ -3,6 +3,8 @@
 #include <cstring>
 #include <set>
 
+#include <vector>
+
 #include "tests/support.h"
 
 namespace {
@@ -82,6 +84,40 @@ TEST_F(Display, WaitRetraceReturnsJustAfterARetraceEnds) {
     wait_retrace();
     EXPECT_EQ(pc_test::frames(), 5u);
     EXPECT_LT(pc_test::now(), 5 * P + R + 4 * pc_test::CALL_DOTS);
+
+    // The same after the program has read the status itself, once or more.
+    for (int own_reads : {1, 2, 5, 8}) {
+        std::uint64_t frame = 10 + own_reads;
+        pc_test::advance_to(frame * P + 100);
+        for (int i = 0; i < own_reads; ++i) EXPECT_EQ(inp(0x3DA) & 8, 8);
+        wait_retrace();
+        EXPECT_EQ(pc_test::frames(), frame) << own_reads;
+        EXPECT_GE(pc_test::now(), frame * P + R) << own_reads;
+        EXPECT_LT(pc_test::now(), frame * P + R + 4 * pc_test::CALL_DOTS) << own_reads;
+    }
+    // And from the middle of the picture after an own read: the next retrace.
+    pc_test::advance_to(20 * P + 5000);
+    EXPECT_EQ(inp(0x3DA) & 8, 0);
+    wait_retrace();
+    EXPECT_EQ(pc_test::frames(), 21u);
+    EXPECT_LT(pc_test::now(), 21 * P + R + 4 * pc_test::CALL_DOTS);
+}
+
+TEST_F(Display, CopyscrOverlappingByLessThanAUnitRepeatsWholeUnits) {
+    // Destination 1 to 3 bytes above the source in one buffer: each
+    // four-byte unit is read whole, then written, from the lowest address up.
+    screens();
+    for (int shift = 1; shift <= 3; ++shift) {
+        for (int i = 0; i < 65536; ++i) virtualscreen[i] = byte(i * 13 + 1);
+        std::vector<byte> model(virtualscreen, virtualscreen + 65536);
+        for (int i = 0; i < 64000; i += 4) {
+            byte unit[4];
+            std::memcpy(unit, &model[std::size_t(i)], 4);
+            std::memcpy(&model[std::size_t(i + shift)], unit, 4);
+        }
+        copyscr(virtualscreen + shift, virtualscreen);
+        EXPECT_EQ(std::memcmp(virtualscreen, model.data(), 65536), 0) << shift;
+    }
 }
 
 TEST_F(Display, WaitRetraceReadsOnlyTheStatusPort) {

@@ -252,6 +252,29 @@ TEST_F(Rotation, QuarterTurnHalfAndDoubleSize) {
     EXPECT_TRUE(all(tempscreen + 64000, 1536, 0));
 }
 
+TEST_F(Rotation, ValuesOutsideTheTablesGoRoundOrStopAtTheEnds) {
+#ifdef NDEBUG
+    // The angle is taken modulo 256, the scale held to 0-1009.
+    auto picture = [&](std::int16_t angle, std::int16_t scale) {
+        std::memset(tempscreen, 0, 65536);
+        RotateFullScreenImage(virtualscreen, tempscreen, angle, scale);
+        return std::vector<byte>(tempscreen, tempscreen + 65536);
+    };
+    struct Case { std::int16_t angle, scale, same_angle, same_scale; } cases[] = {
+        {256, 63, 0, 63}, {511, 63, 255, 63}, {-1, 63, 255, 63}, {-32768, 63, 0, 63},
+        {255, 1010, 255, 1009}, {255, 32767, 255, 1009}, {255, -1, 255, 0}, {300, -32768, 44, 0},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(picture(c.angle, c.scale), picture(c.same_angle, c.same_scale)) << c.angle << ", " << c.scale;
+#else
+    // Debug builds stop at the caller's mistake.
+    EXPECT_DEATH(RotateFullScreenImage(virtualscreen, tempscreen, 256, 63), "angle outside 0-255");
+    EXPECT_DEATH(RotateFullScreenImage(virtualscreen, tempscreen, -1, 63), "angle outside 0-255");
+    EXPECT_DEATH(RotateFullScreenImage(virtualscreen, tempscreen, 255, 1010), "scale outside 0-1009");
+    EXPECT_DEATH(RotateFullScreenImage(virtualscreen, tempscreen, 255, -1), "scale outside 0-1009");
+#endif
+}
+
 TEST_F(Rotation, EveryAngleAndScaleStaysInsideTheWindows) {
     for (int angle = 0; angle < 256; angle += 17)
         for (int scale : {0, 1, 31, 63, 500, 1009}) RotateFullScreenImage(virtualscreen, tempscreen, std::int16_t(angle), std::int16_t(scale));

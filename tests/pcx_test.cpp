@@ -114,6 +114,34 @@ TEST_F(Pcx, MissingFilesPrintTheMessageAndChangeNothing) {
     EXPECT_EQ(width, 11);
 }
 
+TEST_F(Pcx, PcxtraspBeforeAnyScreenLoadsNothingAndReturnsLikePcx) {
+    write("a.pcx", pictures::encode_pcx(pattern(320, 200)));
+    pc_test::reset();
+    reset_engine_globals();  // no create_screen: every screen pointer null
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(pcx("a.pcx"), 1);
+    EXPECT_EQ(pcxtrasp("a.pcx", 0), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(dac_is_ramp());
+}
+
+TEST_F(Pcx, FilesLargerThanA32BitSizeAreRefused) {
+    // A sparse file just over 4 GiB: its size must not wrap to a small one.
+    write("huge.pcx", pictures::encode_pcx(pattern(320, 200)));
+    std::filesystem::resize_file(file("huge.pcx"), (std::uintmax_t(1) << 32) + 1000);
+    std::memset(virtualscreen, 5, 65536);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(pcx("huge.pcx"), 0);
+    EXPECT_EQ(pcxtrasp("huge.pcx", 0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Errore: Impossibile trovare il file : huge.pcxErrore: Impossibile trovare il file : huge.pcx");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("more than a PCX picture can hold"), std::string::npos);
+    EXPECT_EQ(virtualscreen[0], 5);
+    EXPECT_EQ(pc_test::heap_in_use(), 2u * 65536);
+    std::filesystem::remove(file("huge.pcx"));
+}
+
 TEST_F(Pcx, NoMemoryForTheDataPrintsErrorOne) {
     write("a.pcx", pictures::encode_pcx(pattern(320, 200)));
     pc_test::set_heap_budget(long(pc_test::heap_in_use()) + 100);
