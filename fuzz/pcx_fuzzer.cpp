@@ -1,26 +1,29 @@
-// libFuzzer target: any bytes as a picture file, through every loader.
+// libFuzzer target: any bytes as a picture file, through every loader. The
+// file lives in memory (memfd) and is reached by its /proc name, so a run
+// leaves nothing behind.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 
 #include "engine/engine.h"
 #include "pc/testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = "/tmp/tredici-fuzz-" + std::to_string(::getpid()) + ".pcx";
-    static bool ready = false;
-    if (!ready) {
+    static int fd = -1;
+    static std::string path;
+    if (fd < 0) {
+        fd = ::memfd_create("tredici-fuzz.pcx", MFD_CLOEXEC);
+        if (fd < 0) return 0;
+        path = "/proc/self/fd/" + std::to_string(fd);
         pc_test::reset();
         pc_test::scanout(false);
         create_screen(2);
         std::freopen("/dev/null", "w", stdout);
-        ready = true;
     }
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
+    if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, data, size, 0) != ssize_t(size)) return 0;
     pcx(path.c_str());
     pcxtrasp(path.c_str(), data[0 % (size ? size : 1)]);
     read_header(path.c_str());

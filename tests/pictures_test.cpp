@@ -1,6 +1,10 @@
 // The picture tool's codec and the committed sample pictures.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include "tools/pcx_codec.h"
 #include "tools/png_io.h"
 #include "tools/sample_pictures.h"
@@ -56,6 +60,27 @@ TEST(PictureTool, RoundTripAndPaddedLines) {
     EXPECT_NE(describe(padded).find("shifted"), std::string::npos);
 }
 
+// A file of 905 bytes with the given window and line length, and `data` zero bytes.
+std::vector<std::uint8_t> header(int x0, int y0, int x1, int y1, int bytesperline, int data) {
+    auto f = encode_pcx(blank(1, 1));
+    f.resize(128);
+    auto put16 = [&](int at, int v) { f[at] = std::uint8_t(v); f[at + 1] = std::uint8_t(v >> 8); };
+    put16(4, x0); put16(6, y0); put16(8, x1); put16(10, y1); put16(66, bytesperline);
+    f.resize(128 + std::size_t(data), 0);
+    f.push_back(12);
+    f.resize(f.size() + 768, 0);
+    return f;
+}
+
+TEST(PictureTool, InfoReportsWhatTheEngineWouldMishandle) {
+    auto negative = header(0, 100, 319, 10, 320, 8);
+    auto problems = engine_problems(negative);
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems[0].find("320 x -89"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[0].find("320 x 65447"), std::string::npos) << problems[0];
+    EXPECT_EQ(describe(negative).find("shows it as it stands"), std::string::npos);
+}
+
 TEST(PictureTool, BrokenFilesGiveReasons) {
     auto good = encode_pcx(noise(20, 10));
     struct Case { std::vector<std::uint8_t> file; const char* reason; } cases[] = {
@@ -64,6 +89,10 @@ TEST(PictureTool, BrokenFilesGiveReasons) {
         {[&] { auto f = good; f[0] = 7; return f; }(), "not a PCX file"},
         {[&] { auto f = good; f[3] = 4; return f; }(), "not an 8-bit"},
         {[&] { auto f = good; f.erase(f.begin() + 130, f.begin() + 160); return f; }(), "ends"},
+        // A header the data cannot fill is refused before anything is allocated for it.
+        {header(0, 0, 65534, 65534, 65535, 8), "the picture data ends early (65535 x 65535"},
+        {header(0, 0, 65535, 9, 65535, 8), "larger than 65535 (65536 x 10)"},
+        {header(0, 100, 319, 10, 320, 8), "empty or negative (320 x -89)"},
     };
     for (auto& c : cases) {
         Picture p;
@@ -85,6 +114,43 @@ TEST(PictureTool, PngBothWays) {
     for (std::size_t i = 0; i < p.pixels.size(); ++i)
         for (int c = 0; c < 3; ++c)
             ASSERT_EQ(back.palette[back.pixels[i] * 3 + c], p.palette[p.pixels[i] * 3 + c]) << i;
+}
+
+// The tool itself: every message names its file, and nothing half-written stays.
+TEST(PictureTool, MessagesNameTheirFileAndLeaveNothingBehind) {
+    if (!png_supported()) GTEST_SKIP() << "built without libpng";
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(testing::TempDir()) / "tool-messages";
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder.png");
+    std::string error_sink;
+    ASSERT_TRUE(write_file((dir / "ok.pcx").string(), encode_pcx(noise(8, 8)), error_sink));
+    ASSERT_TRUE(write_file((dir / "bad.pcx").string(), header(0, 0, 65535, 9, 65535, 8), error_sink));
+    auto run = [&](const std::string& args) {
+        std::string cmd = "cd '" + dir.string() + "' && '" TOOL_BIN "' " + args + " 2>err.txt";
+        int status = std::system(cmd.c_str());
+        std::ifstream in(dir / "err.txt");
+        std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return std::make_pair(status, err);
+    };
+    struct Case { std::string args, says; } cases[] = {
+        {"to-png ok.pcx folder.png", "\"folder.png\": is a folder"},
+        {"to-png ok.pcx missing/x.png", "\"missing/x.png\": the folder does not exist"},
+        {"to-png bad.pcx out.png", "\"bad.pcx\": the header's picture size is larger than 65535"},
+        {"to-png nothing.pcx out.png", "\"nothing.pcx\": cannot read it"},
+        {"info nothing.pcx", "\"nothing.pcx\": cannot read it"},
+        {"make fondo folder.png", "\"folder.png\": is a folder"},
+        {"from-png nothing.png out.pcx", "\"nothing.png\""},
+    };
+    for (auto& c : cases) {
+        auto [status, err] = run(c.args);
+        EXPECT_NE(status, 0) << c.args;
+        EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
+    }
+    for (auto& e : fs::recursive_directory_iterator(dir))
+        EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
+    EXPECT_FALSE(fs::exists(dir / "out.png"));
+    fs::remove_all(dir);
 }
 
 }  // namespace
