@@ -80,6 +80,7 @@ void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
     close_requests_ = 0;
     tracing = false;
     events.clear();
+    event_dots.clear();
     set_calendar(calendar);
 }
 

@@ -66,8 +66,11 @@ public:
     // Tracing of ports and interrupts.
     bool tracing = false;
     std::vector<pc_test::Event> events;
-    void record(pc_test::Event::Kind k, std::uint16_t port, std::uint16_t value) {
-        if (tracing) events.push_back({k, port, value});
+    std::vector<std::uint64_t> event_dots;
+    void record(pc_test::Event e) {
+        if (!tracing) return;
+        events.push_back(e);
+        event_dots.push_back(clock.now());
     }
 
 private:

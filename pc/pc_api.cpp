@@ -11,7 +11,7 @@ std::uint8_t* pc_video_memory() { return machine().vga.memory(); }
 void outp(std::uint16_t port, std::uint8_t value) {
     Machine& m = machine();
     m.enter();
-    m.record(pc_test::Event::Out, port, value);
+    m.record({pc_test::Event::Out, port, value});
     m.vga.out(port, value);
 }
 
@@ -24,14 +24,14 @@ std::uint8_t inp(std::uint16_t port) {
         m.enter();
         v = m.vga.in(port);
     }
-    m.record(pc_test::Event::In, port, v);
+    m.record({pc_test::Event::In, port, v});
     return v;
 }
 
 void int86(std::uint8_t vector, const pc_regs* in, pc_regs* out) {
     Machine& m = machine();
     m.enter();
-    m.record(pc_test::Event::Int, vector, in->ax);
+    m.record({pc_test::Event::Int, vector, in->ax, in->bx, in->cx, in->dx});
     pc_regs r = *in;
     switch (vector) {
     case 0x10:

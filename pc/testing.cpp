@@ -38,12 +38,20 @@ const Frame& last_frame() { return machine().last_frame(); }
 
 void trace(bool on) { machine().tracing = on; }
 std::vector<Event> traced() { return machine().events; }
-void clear_trace() { machine().events.clear(); }
+std::vector<std::uint64_t> traced_dots() { return machine().event_dots; }
+void clear_trace() {
+    machine().events.clear();
+    machine().event_dots.clear();
+}
 
 std::string describe(const Event& e) {
-    char buf[48];
+    char buf[80];
     const char* k = e.kind == Event::Out ? "out" : e.kind == Event::In ? "in" : "int";
-    std::snprintf(buf, sizeof buf, "%s %Xh %Xh", k, unsigned(e.port), unsigned(e.value));
+    if (e.kind == Event::Int)
+        std::snprintf(buf, sizeof buf, "int %Xh AX=%Xh BX=%Xh CX=%Xh DX=%Xh", unsigned(e.port), unsigned(e.value),
+                      unsigned(e.bx), unsigned(e.cx), unsigned(e.dx));
+    else
+        std::snprintf(buf, sizeof buf, "%s %Xh %Xh", k, unsigned(e.port), unsigned(e.value));
     return buf;
 }
 

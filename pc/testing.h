@@ -56,10 +56,12 @@ struct Event {
     enum Kind { Out, In, Int } kind;
     std::uint16_t port;   // port, or interrupt vector
     std::uint16_t value;  // value written or read, or AX on entry
+    std::uint16_t bx = 0, cx = 0, dx = 0;  // an interrupt's other registers on entry
     bool operator==(const Event&) const = default;
 };
 void trace(bool on);
 std::vector<Event> traced();  // the events since tracing began
+std::vector<std::uint64_t> traced_dots();  // when each of them happened, on the clock
 void clear_trace();
 std::string describe(const Event&);
 

@@ -22,7 +22,171 @@ protected:
     static bool all(const byte* p, std::size_t n, byte v) {
         return std::all_of(p, p + n, [v](byte b) { return b == v; });
     }
+    // Each time DAC entry `index` was written: when, and the three components.
+    struct DacWrite { std::uint64_t dot; int r, g, b; };
+    static std::vector<DacWrite> dac_writes(int index) {
+        auto ev = pc_test::traced();
+        auto dots = pc_test::traced_dots();
+        std::vector<DacWrite> out;
+        for (std::size_t i = 0; i + 3 < ev.size(); ++i)
+            if (ev[i] == E{E::Out, 0x3C8, std::uint16_t(index)} && ev[i + 1].port == 0x3C9 && ev[i + 3].port == 0x3C9)
+                out.push_back({dots[i], ev[i + 1].value, ev[i + 2].value, ev[i + 3].value});
+        return out;
+    }
+    static constexpr std::uint64_t MS = pc_test::DOTS_PER_SECOND / 1000;
 };
+
+TEST_F(Effects, FadeOutLowersOneLevelAStepWithOnePauseAfterEach) {
+    change_pal(17, 63, 40, 1);
+    pc_test::trace(true);
+    fade_out(10);
+    auto w = dac_writes(17);
+    ASSERT_EQ(w.size(), 64u);
+    for (int k = 0; k < 64; ++k) {
+        EXPECT_EQ(w[k].r, std::max(0, 62 - k)) << k;
+        EXPECT_EQ(w[k].g, std::max(0, 39 - k)) << k;
+        EXPECT_EQ(w[k].b, 0) << k;
+        if (k > 0) {
+            // One pause of 10 ms, plus the port work of one step (about 4 ms).
+            std::uint64_t gap = w[k].dot - w[k - 1].dot;
+            EXPECT_GE(gap, 10 * MS) << k;
+            EXPECT_LT(gap, 15 * MS) << k;
+        }
+    }
+}
+
+TEST_F(Effects, FadeInClimbsOneByOneAndLoadsTheWorkingPaletteEachStep) {
+    char target[768] = {}, working[768] = {};
+    target[0] = char(200);                      // entry 0 red: 0 up to 200
+    working[3] = char(250), target[3] = 10;     // entry 1 red: 250, round through 0, to 10
+    pc_test::trace(true);
+    fade_in(target, working, 7);
+    auto w0 = dac_writes(0), w1 = dac_writes(1);
+    ASSERT_EQ(w0.size(), 256u);
+    ASSERT_EQ(w1.size(), 256u);
+    for (int k = 0; k < 256; ++k) {
+        EXPECT_EQ(w0[k].r, std::min(k + 1, 200) / 4) << k;
+        int byte1 = k < 5 ? 251 + k : std::min(k - 5, 10);
+        EXPECT_EQ(w1[k].r, byte1 / 4) << k;
+        if (k > 0) {
+            std::uint64_t gap = w0[k].dot - w0[k - 1].dot;  // 7 ms, plus one palette load
+            EXPECT_GE(gap, 7 * MS) << k;
+            EXPECT_LT(gap, 10 * MS) << k;
+        }
+    }
+}
+
+TEST_F(Effects, FadeinShowsBlackWaitsForARetraceThenFades) {
+    pictures::Picture p = pictures::blank(320, 200);
+    auto pal = ramp_palette();
+    std::copy(pal.begin(), pal.end(), p.palette.begin());
+    write("p.pcx", pictures::encode_pcx(p));
+    pc_test::trace(true);
+    ASSERT_EQ(fadein("p.pcx", 0), 1);
+    auto ev = pc_test::traced();
+    // The first palette load: all 768 components black.
+    auto first = std::find(ev.begin(), ev.end(), E{E::Out, 0x3C8, 0});
+    ASSERT_NE(first, ev.end());
+    int components = 0;
+    auto it = first;
+    for (; it != ev.end() && components < 768; ++it)
+        if (it->port == 0x3C9) {
+            ASSERT_EQ(it->value, 0) << "component " << components;
+            ++components;
+        }
+    // Then a whole retrace wait before the first step of the fade.
+    auto next_load = std::find(it, ev.end(), E{E::Out, 0x3C8, 0});
+    bool began = false, ended = false;
+    for (auto e = it; e != next_load; ++e) {
+        if (e->kind == E::In && e->port == 0x3DA && (e->value & 8)) began = true;
+        if (began && e->kind == E::In && e->port == 0x3DA && !(e->value & 8)) ended = true;
+    }
+    EXPECT_TRUE(began && ended);
+    EXPECT_EQ(dac_writes(0).size(), 257u);  // the black start and 256 steps
+    EXPECT_EQ(dac_writes(200).back().r, pal[600] / 4);
+}
+
+TEST_F(Effects, Effect1TakesOneHundredStepsEachShownAfterARetrace) {
+    std::memset(virtualscreen, 4, 64000);
+    pc_test::trace(true);
+    std::uint64_t t0 = pc_test::now();
+    effect1(12, 3);
+    // Retrace ends seen: one per step.
+    auto ev = pc_test::traced();
+    int ends = 0;
+    for (std::size_t i = 1; i < ev.size(); ++i)
+        if (ev[i].port == 0x3DA && ev[i - 1].port == 0x3DA && (ev[i - 1].value & 8) && !(ev[i].value & 8)) ++ends;
+    EXPECT_EQ(ends, 100);
+    EXPECT_GE(pc_test::now() - t0, 100 * 3 * MS);
+    // The last outline drawn is the innermost: (99, 99) to (220, 100).
+    EXPECT_TRUE(all(physicalscreen, 64000, 12));
+    std::memset(virtualscreen, 4, 64000);
+    rettangolo(99, 99, 220, 100, 12);
+    EXPECT_EQ(virtualscreen[99 * 320 + 98], 4);
+    EXPECT_EQ(virtualscreen[100 * 320 + 220], 12);
+}
+
+TEST_F(Effects, PixelizzaDrawsXThenYFromAGeneratorSeededWithTheTime) {
+    std::memset(physicalscreen, 0, 64000);
+    physicalscreen[7 * 320 + 5] = 9;  // the only pixel that is not black
+    // random(320) of 615 is 6 and of 512 is 5; random(200) of 1147 is 7:
+    // a miss at (6, 7), then the hit at (5, 7), x drawn first each time.
+    pc_test::script_rand({615, 1147, 512, 1147});
+    pc_srand(4242);
+    pc_test::set_calendar(777777);
+    pixelizza(3);
+    EXPECT_EQ(physicalscreen[7 * 320 + 5], 3);
+    EXPECT_EQ(std::count(physicalscreen, physicalscreen + 64000, 0), 63999);
+    // The script used up exactly, the generator goes on from the time's seed.
+    std::int16_t next = pc_rand();
+    pc_srand(std::uint16_t(777777));
+    EXPECT_EQ(next, pc_rand());
+}
+
+TEST_F(Effects, FireTakesTheByteToTheRightAndTheThreeBelowByLinearOffset) {
+    // One hot byte at column 0 of row 50: the bytes that have it as a
+    // neighbour are the one before it (column 319 of row 49, whose right
+    // neighbour it is) and the three above it, one of them wrapping round
+    // from column 319 of row 48. Every other byte averages 0 and is heated.
+    const int hot = 50 * 320;
+    const int readers[] = {hot - 1, hot - 319, hot - 320, hot - 321};
+    struct Case { bool high; std::int8_t height; std::uint8_t max; byte reader; } cases[] = {
+        {false, 1, 128, 49},  // 200 / 4 = 50 cools by 1
+        {true, 1, 128, 50},   // the high pass does not cool with a height of 1
+        {false, 4, 128, 46},  // cools by the height
+        {true, 4, 128, 49},   // cools by the height / 4
+        {false, 1, 40, 51},   // 50 is not below the limit: heated instead
+        {false, 1, 51, 49},   // the limit is exclusive
+    };
+    for (auto c : cases) {
+        std::memset(virtualscreen, 0, 64640);
+        virtualscreen[hot] = 200;
+        FIRE_HEIGHT = c.height;
+        MAX_HEIGHT = c.max;
+        if (c.high) move_firealto();
+        else move_firebasso();
+        for (int i = 0; i < 64000; ++i) {
+            bool reader = std::find(std::begin(readers), std::end(readers), i) != std::end(readers);
+            ASSERT_EQ(virtualscreen[i], reader ? c.reader : byte(c.height)) << i << (c.high ? " high" : " low");
+        }
+    }
+    FIRE_HEIGHT = 1;
+    MAX_HEIGHT = 128;
+}
+
+TEST_F(Effects, SeedRowsTakeTwoDrawsAColumnUpperRowFirst) {
+    std::vector<std::int16_t> draws;
+    for (int x = 0; x < 320; ++x) {
+        draws.push_back(std::int16_t(1000 + 37 * x));  // row 200: mod 256
+        draws.push_back(std::int16_t(5 * x + 3));      // row 201: mod 100, plus 1
+    }
+    pc_test::script_rand(draws);
+    update_last_lines();
+    for (int x = 0; x < 320; ++x) {
+        ASSERT_EQ(virtualscreen[64000 + x], byte((1000 + 37 * x) % 256)) << x;
+        ASSERT_EQ(virtualscreen[64320 + x], byte((5 * x + 3) % 100 + 1)) << x;
+    }
+}
 
 TEST_F(Effects, FadeOutTakesSixtyFourStepsToBlack) {
     for (int i = 0; i < 256; ++i) change_pal(std::int8_t(i), 63, std::int8_t(i % 64), 1);
@@ -292,8 +456,10 @@ TEST(Mouse, CallsAndTheirOrder) {
     nomouse();
     set_mouselimits(10, 600, 5, 190);
     set_mousespeed(16, 32);
-    std::vector<E> want = {{E::Int, 0x33, 0}, {E::Int, 0x33, 0}, {E::Int, 0x33, 1}, {E::Int, 0x33, 2},
-                           {E::Int, 0x33, 7}, {E::Int, 0x33, 8}, {E::Int, 0x33, 0x0F}};
+    // Every register the driver reads: the range or ratio in CX and DX.
+    std::vector<E> want = {{E::Int, 0x33, 0},           {E::Int, 0x33, 0},           {E::Int, 0x33, 1},
+                           {E::Int, 0x33, 2},           {E::Int, 0x33, 7, 0, 10, 600}, {E::Int, 0x33, 8, 0, 5, 190},
+                           {E::Int, 0x33, 0x0F, 0, 16, 32}};
     EXPECT_EQ(pc_test::traced(), want);
 }
 
