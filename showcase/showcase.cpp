@@ -73,8 +73,8 @@ void scene_stars() {
     clrscreen(physicalscreen);
     change_pal(0, 0, 0, 6);
     change_pal(86, 24, 24, 30);
-    change_pal(129, 40, 40, 48);
-    change_pal(215, 63, 63, 63);
+    change_pal(std::int8_t(129), 40, 40, 48);  // palette indices above 127 as a char
+    change_pal(std::int8_t(215), 63, 63, 63);
     change_pal(37, 16, 16, 20);
     star_first = 1;
     for (int frame = 0; frame < 350 && !key_pressed(); ++frame) {

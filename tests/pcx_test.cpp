@@ -76,7 +76,7 @@ TEST_F(Pcx, PcxtraspComposesOverTheEarlierPictureAndShowsIt) {
 TEST_F(Pcx, SpritebufferPlacesThePictureAtItsCorner) {
     write("s.pcx", pictures::encode_pcx(pattern(40, 40)));
     clrscreen(virtualscreen);
-    change_pal(200, 1, 1, 1);
+    change_pal(std::int8_t(200), 1, 1, 1);
     EXPECT_EQ(spritebuffer("s.pcx", 100, 50, 0, virtualscreen), 1);
     for (int i = 0; i < 64000; ++i) {
         int x = i % 320, y = i / 320;
@@ -145,7 +145,7 @@ TEST_F(Pcx, FilesLargerThanA32BitSizeAreRefused) {
 TEST_F(Pcx, NoMemoryForTheDataPrintsErrorOne) {
     write("a.pcx", pictures::encode_pcx(pattern(320, 200)));
     pc_test::set_heap_budget(long(pc_test::heap_in_use()) + 100);
-    change_pal(200, 1, 1, 1);
+    change_pal(std::int8_t(200), 1, 1, 1);
     std::memset(virtualscreen, 5, 64000);
     testing::internal::CaptureStdout();
     EXPECT_EQ(pcx("a.pcx"), 0);

@@ -316,12 +316,15 @@ TEST_F(Programs, BadSettingsEndWithStatusTwoBeforeTheDisplayChanges) {
 #ifdef TREDICI_TEST_WINDOW
 TEST_F(Programs, ADisplayThatCannotBeReachedIsFoundAtStart) {
     // No X server answers there: SDL would otherwise open a window nobody sees.
+    // (D-Bus, which SDL starts, leaves an allocation at exit: not ours to check.)
     copy_picture();
-    ProgramRun asked = run_program(RAZIR_BIN, dir.string(), {"DISPLAY=:4242", "TREDICI_HOST=window"});
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    std::string no_leaks = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
+    ProgramRun asked = run_program(RAZIR_BIN, dir.string(), {"DISPLAY=:4242", "TREDICI_HOST=window", no_leaks});
     EXPECT_EQ(asked.status, 2);
     EXPECT_NE(asked.err.find("TREDICI_HOST: no window: the display :4242 cannot be reached"), std::string::npos)
         << asked.err;
-    ProgramRun chosen = run_program(RAZIR_BIN, dir.string(), {"DISPLAY=:4242", "TREDICI_HOST=auto", "TREDICI_KEYS=20"});
+    ProgramRun chosen = run_program(RAZIR_BIN, dir.string(), {"DISPLAY=:4242", "TREDICI_HOST=auto", "TREDICI_KEYS=20", no_leaks});
     EXPECT_EQ(chosen.status, 0) << chosen.err;
     EXPECT_NE(chosen.err.find("cannot be reached"), std::string::npos) << chosen.err;
     EXPECT_NE(chosen.err.find("; headless instead"), std::string::npos) << chosen.err;

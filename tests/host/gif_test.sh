@@ -15,8 +15,10 @@ TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=700 TREDICI_GIF=run.gif 
 "$python" "$here/gif_check.py" run.gif 95 $(( (699 * 359200 * 1000 / 25175000) + 20 ))
 
 # davuz turns its palette every frame: a frame palette each time, none kept
-# past its frame (the sanitizer build's leak check sees to that).
-TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=400 TREDICI_GIF=davuz.gif "$davuz"
+# past its frame (the sanitizer build's leak check sees to that; the palette
+# comes back to the first one, frame without a palette of its own, a few times
+# in 5,000 frames).
+TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=5000 TREDICI_GIF=davuz.gif "$davuz"
 "$python" - <<'PY'
 from PIL import Image
 im = Image.open("davuz.gif")
