@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
 
 #include "tools/pcx_codec.h"
 #include "tools/png_io.h"
@@ -126,8 +127,8 @@ TEST(PictureTool, MessagesNameTheirFileAndLeaveNothingBehind) {
     std::string error_sink;
     ASSERT_TRUE(write_file((dir / "ok.pcx").string(), encode_pcx(noise(8, 8)), error_sink));
     ASSERT_TRUE(write_file((dir / "bad.pcx").string(), header(0, 0, 65535, 9, 65535, 8), error_sink));
-    auto run = [&](const std::string& args) {
-        std::string cmd = "cd '" + dir.string() + "' && '" TOOL_BIN "' " + args + " 2>err.txt";
+    auto run = [&](const std::string& args, const std::string& before = "") {
+        std::string cmd = "cd '" + dir.string() + "' && " + before + " '" TOOL_BIN "' " + args + " 2>err.txt";
         int status = std::system(cmd.c_str());
         std::ifstream in(dir / "err.txt");
         std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -147,6 +148,11 @@ TEST(PictureTool, MessagesNameTheirFileAndLeaveNothingBehind) {
         EXPECT_NE(status, 0) << c.args;
         EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
     }
+    // Past the file size limit: the write fails and says so, nothing is left.
+    auto [status, err] = run("make fondo big.pcx", "ulimit -f 8;");
+    EXPECT_EQ(WEXITSTATUS(status), 1) << err;
+    EXPECT_NE(err.find("\"big.pcx\": File too large"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir / "big.pcx"));
     for (auto& e : fs::recursive_directory_iterator(dir))
         EXPECT_EQ(e.path().string().find(".part"), std::string::npos) << e.path();
     EXPECT_FALSE(fs::exists(dir / "out.png"));

@@ -1,5 +1,6 @@
 // tredici-pictures: makes the sample pictures, tells what is in a PCX file
 // and whether the engine shows it as it stands, and converts PCX and PNG.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -44,6 +45,8 @@ bool make(const std::string& which, const std::string& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past the file size limit a write fails and is reported; it does not kill.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 3) return usage();
     std::string cmd = argv[1];
     if (cmd == "make" && argc == 4) return make(argv[2], argv[3]) ? 0 : 1;

@@ -73,7 +73,7 @@ RUN
     ! tmux -S "$sock" capture-pane -p -t "$name" | grep -q '▀' || fail "$name: the picture is still up"
     no_temporaries || fail "$name: a temporary file was left"
 }
-for sig in TERM HUP USR1 ALRM PIPE; do
+for sig in TERM INT HUP USR1 ALRM PIPE; do
     term_run "t$sig" "$sig" no ""
     complete_gif "t$sig.gif" || fail "terminal SIG$sig: the GIF is not complete"
 done
