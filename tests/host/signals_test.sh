@@ -24,7 +24,9 @@ for sig in TERM INT HUP USR1 USR2 ALRM PIPE; do
     TREDICI_HOST=headless TREDICI_CLOCK=real TREDICI_KEYS=none TREDICI_TIME=1000000 TREDICI_GIF=run.gif \
         "$razir" >/dev/null 2>err.txt &
     pid=$!
-    sleep 0.5
+    # The recording has begun (its temporary is there): the run is under way.
+    wait_for "ls -a | grep -q '^\.run\.gif\..*\.part$'" || fail "SIG$sig: the recording never began"
+    sleep 0.2
     kill -"$sig" $pid
     status=0; wait $pid 2>/dev/null || status=$?
     [ "$status" = $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig: status $status, not the signal's"
@@ -39,7 +41,8 @@ rm -f run.gif
 TREDICI_HOST=headless TREDICI_CLOCK=real TREDICI_KEYS=none TREDICI_TIME=1000000 TREDICI_PNG=nobody-reads \
     TREDICI_GIF=run.gif "$razir" >/dev/null 2>&1 &
 pid=$!
-sleep 0.5
+wait_for "ls -a | grep -q '^\.run\.gif\..*\.part$'" || fail "the recording never began"
+sleep 0.2
 kill -TERM $pid
 sleep 0.5
 kill -0 $pid 2>/dev/null || fail "the first signal did not wait for the FIFO"
