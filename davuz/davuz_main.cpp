@@ -33,7 +33,10 @@ void gioco() {
 }
 
 #ifndef DAVUZ_NO_MAIN
-int main() {
+int main(int argc, char** argv) {
+    pc_arguments(argc, argv,
+                 {"davuz", "one ball over a black screen, leaving a long glowing trail, 70 frames a second",
+                  "Reads imm5.pcx from its folder; any key ends it."});
     if (create_screen(1) == 1) return 1;
     set_vga_mode();
     pc_srand(std::uint16_t(pc_time()));

@@ -42,77 +42,188 @@ std::optional<std::vector<std::uint64_t>> parse_frame_list(const std::string& te
     return frames;
 }
 
-SettingsResult read_settings(const std::function<const char*(const char*)>& getenv_fn) {
-    SettingsResult out;
-    Settings& s = out.settings;
-    auto get = [&](const char* name) -> std::optional<std::string> {
-        const char* v = getenv_fn(name);
-        if (!v) return std::nullopt;
-        return std::string(v);
-    };
+namespace {
 
-    if (auto v = get("TREDICI_HOST")) {
-        if (*v == "auto") s.host = Settings::HostKind::Auto;
-        else if (*v == "window") s.host = Settings::HostKind::Window;
-        else if (*v == "terminal") s.host = Settings::HostKind::Terminal;
-        else if (*v == "headless" || *v == "none") s.host = Settings::HostKind::Headless;
-        else return {s, bad("TREDICI_HOST", *v, "auto, window, terminal or headless")};
+using S = Settings;
+
+bool on_off(const std::string& v, bool& out) {
+    if (v == "on") out = true;
+    else if (v == "off") out = false;
+    else return false;
+    return true;
+}
+
+bool path_value(const std::string& v, std::string& out) {
+    if (v.empty()) return false;
+    out = v;
+    return true;
+}
+
+const std::vector<SettingDef> TABLE = {
+    {"host", "TREDICI_HOST", "HOST", "auto, window, terminal or headless",
+     "a window if there is a display, else the terminal, else headless", "where the picture is shown",
+     [](S& s, const std::string& v) {
+         if (v == "auto") s.host = S::HostKind::Auto;
+         else if (v == "window") s.host = S::HostKind::Window;
+         else if (v == "terminal") s.host = S::HostKind::Terminal;
+         else if (v == "headless" || v == "none") s.host = S::HostKind::Headless;
+         else return false;
+         return true;
+     }},
+    {"clock", "TREDICI_CLOCK", "CLOCK", "auto, real or virtual", "real with a window or terminal, virtual headless",
+     "the PC's clock: real time, or time that passes only while the program waits",
+     [](S& s, const std::string& v) {
+         if (v == "auto") s.clock = S::ClockKind::Auto;
+         else if (v == "real") s.clock = S::ClockKind::Real;
+         else if (v == "virtual") s.clock = S::ClockKind::Virtual;
+         else return false;
+         return true;
+     }},
+    {"keys", "TREDICI_KEYS", "FRAMES",
+     "none, or frame numbers from 1 up, rising, separated by commas (e.g. 70,140)", "headless: 700 (ten seconds)",
+     "press Esc once that many retraces have begun",
+     [](S& s, const std::string& v) {
+         auto frames = parse_frame_list(v);
+         if (!frames) return false;
+         s.key_frames = *frames;
+         return true;
+     }},
+    {"time", "TREDICI_TIME", "SECONDS", "seconds since 1970, 0 to 2147483647", "the real date",
+     "the calendar time the program sees at its start",
+     [](S& s, const std::string& v) {
+         auto t = parse_integer(v, 0, INT32_MAX);
+         if (!t) return false;
+         s.calendar = std::int32_t(*t);
+         return true;
+     }},
+    {"png", "TREDICI_PNG", "FILE", "a file or folder name", "none", "write the last frame as an indexed PNG",
+     [](S& s, const std::string& v) { return path_value(v, s.png_last); }},
+    {"png-frames", "TREDICI_PNG_FRAMES", "FOLDER", "a file or folder name", "none",
+     "write every frame as a PNG into this folder",
+     [](S& s, const std::string& v) { return path_value(v, s.png_frames); }},
+    {"gif", "TREDICI_GIF", "FILE", "a file or folder name", "none", "record the run as an animated GIF",
+     [](S& s, const std::string& v) { return path_value(v, s.gif); }},
+    {"record", "TREDICI_RECORD", "SIZE", "native or 4:3", "native",
+     "recordings at 320 x 200 (native) or at 640 x 480, sharp, as the window shows them (4:3)",
+     [](S& s, const std::string& v) {
+         if (v == "native") s.record_4x3 = false;
+         else if (v == "4:3") s.record_4x3 = true;
+         else return false;
+         return true;
+     }},
+    {"heap", "TREDICI_HEAP", "BYTES", "a number of bytes, 0 or more", "no limit", "the size of the PC's heap",
+     [](S& s, const std::string& v) {
+         auto b = parse_integer(v, 0, 1LL << 40);
+         if (!b) return false;
+         s.heap_bytes = *b;
+         return true;
+     }},
+    {"hold", "TREDICI_HOLD", "FRAME", "a frame number from 1 up", "none",
+     "hold the picture at this frame until a key comes",
+     [](S& s, const std::string& v) {
+         auto n = parse_integer(v, 1, 1000000000000LL);
+         if (!n) return false;
+         s.hold_frame = std::uint64_t(*n);
+         return true;
+     }},
+    {"mouse", "TREDICI_MOUSE", "ON/OFF", "auto, on or off", "on with a window", "the mouse driver (interrupt 33h)",
+     [](S& s, const std::string& v) {
+         if (v == "auto") {
+             s.mouse.reset();
+             return true;
+         }
+         bool b;
+         if (!on_off(v, b)) return false;
+         s.mouse = b;
+         return true;
+     }},
+    {"scale", "TREDICI_SCALE", "N", "auto, or a whole number from 1 to 16", "the largest that fits",
+     "the window's first size, in multiples of 320 x 240",
+     [](S& s, const std::string& v) {
+         if (v == "auto") s.scale = 0;
+         else if (auto n = parse_integer(v, 1, 16)) s.scale = int(*n);
+         else return false;
+         return true;
+     }},
+    {"fit", "TREDICI_FIT", "FIT", "smooth or integer", "smooth",
+     "smooth: fill the window; integer: whole multiples of each pixel only",
+     [](S& s, const std::string& v) {
+         if (v == "smooth") s.fit = S::Fit::Smooth;
+         else if (v == "integer") s.fit = S::Fit::Integer;
+         else return false;
+         return true;
+     }},
+    {"aspect", "TREDICI_ASPECT", "ASPECT", "4:3 or square", "4:3",
+     "4:3 as a monitor of the time showed mode 13h, or square pixels (16:10)",
+     [](S& s, const std::string& v) {
+         if (v == "4:3") s.aspect = S::Aspect::FourThree;
+         else if (v == "square") s.aspect = S::Aspect::Square;
+         else return false;
+         return true;
+     }},
+    {"vsync", "TREDICI_VSYNC", "ON/OFF", "on or off", "on", "the window presents in step with the monitor",
+     [](S& s, const std::string& v) { return on_off(v, s.vsync); }},
+    {"focus-pause", "TREDICI_FOCUS_PAUSE", "ON/OFF", "on or off", "off", "pause while the window is not focused",
+     [](S& s, const std::string& v) { return on_off(v, s.pause_unfocused); }},
+    {"shots", "TREDICI_SHOTS", "FOLDER", "a folder name", "the pictures folder's tredici folder",
+     "where screenshots go (made when needed)",
+     [](S& s, const std::string& v) { return path_value(v, s.shots); }},
+    {"dir", "TREDICI_DIR", "FOLDER", "a folder name",
+     "the current folder, or the installed pictures when the program's picture is not there",
+     "the folder the program sees as its current one",
+     [](S& s, const std::string& v) { return path_value(v, s.dir); }},
+    {"stats", "TREDICI_STATS", "ON/OFF", "on or off", "off",
+     "say at the end how many retraces began and how many pictures were shown and dropped",
+     [](S& s, const std::string& v) { return on_off(v, s.stats); }},
+};
+
+}  // namespace
+
+const std::vector<SettingDef>& setting_table() { return TABLE; }
+
+SettingsResult read_settings(const std::function<const char*(const char*)>& getenv_fn,
+                             const std::vector<std::pair<std::string, std::string>>& options) {
+    SettingsResult out;
+    for (const SettingDef& d : TABLE) {
+        const char* v = getenv_fn(d.variable);
+        if (v && !d.apply(out.settings, v)) {
+            out.error = bad(d.variable, v, d.accepts);
+            return out;
+        }
     }
-    if (auto v = get("TREDICI_CLOCK")) {
-        if (*v == "auto") s.clock = Settings::ClockKind::Auto;
-        else if (*v == "real") s.clock = Settings::ClockKind::Real;
-        else if (*v == "virtual") s.clock = Settings::ClockKind::Virtual;
-        else return {s, bad("TREDICI_CLOCK", *v, "auto, real or virtual")};
-    }
-    if (auto v = get("TREDICI_KEYS")) {
-        auto frames = parse_frame_list(*v);
-        if (!frames)
-            return {s, bad("TREDICI_KEYS", *v,
-                           "none, or frame numbers from 1 up, rising, separated by commas (e.g. 70,140)")};
-        s.key_frames = *frames;
-    }
-    if (auto v = get("TREDICI_TIME")) {
-        auto t = parse_integer(*v, 0, INT32_MAX);
-        if (!t) return {s, bad("TREDICI_TIME", *v, "seconds since 1970, 0 to 2147483647")};
-        s.calendar = std::int32_t(*t);
-    }
-    if (auto v = get("TREDICI_HEAP")) {
-        auto b = parse_integer(*v, 0, 1LL << 40);
-        if (!b) return {s, bad("TREDICI_HEAP", *v, "a number of bytes, 0 or more")};
-        s.heap_bytes = *b;
-    }
-    if (auto v = get("TREDICI_MOUSE")) {
-        if (*v == "auto") s.mouse.reset();
-        else if (*v == "on") s.mouse = true;
-        else if (*v == "off") s.mouse = false;
-        else return {s, bad("TREDICI_MOUSE", *v, "auto, on or off")};
-    }
-    if (auto v = get("TREDICI_HOLD")) {
-        auto n = parse_integer(*v, 1, 1000000000000LL);
-        if (!n) return {s, bad("TREDICI_HOLD", *v, "a frame number from 1 up")};
-        s.hold_frame = std::uint64_t(*n);
-    }
-    if (auto v = get("TREDICI_SCALE")) {
-        if (*v == "auto") s.scale = 0;
-        else if (auto n = parse_integer(*v, 1, 16)) s.scale = int(*n);
-        else return {s, bad("TREDICI_SCALE", *v, "auto, or a whole number from 1 to 16")};
-    }
-    if (auto v = get("TREDICI_FIT")) {
-        if (*v == "smooth") s.fit = Settings::Fit::Smooth;
-        else if (*v == "integer") s.fit = Settings::Fit::Integer;
-        else return {s, bad("TREDICI_FIT", *v, "smooth or integer")};
-    }
-    struct PathVar { const char* name; std::string* target; };
-    for (PathVar p : {PathVar{"TREDICI_PNG", &s.png_last}, PathVar{"TREDICI_PNG_FRAMES", &s.png_frames},
-                      PathVar{"TREDICI_GIF", &s.gif}}) {
-        if (auto v = get(p.name)) {
-            if (v->empty()) return {s, bad(p.name, *v, "a file or folder name")};
-            *p.target = *v;
+    // The command line wins over the environment.
+    for (auto& [name, value] : options) {
+        for (const SettingDef& d : TABLE) {
+            if (name != d.option) continue;
+            if (!d.apply(out.settings, value)) {
+                out.error = bad((std::string("--") + d.option).c_str(), value, d.accepts);
+                return out;
+            }
         }
     }
     return out;
 }
 
-SettingsResult read_settings_from_environment() {
-    return read_settings([](const char* name) { return std::getenv(name); });
+SettingsResult read_settings_from_environment(const std::vector<std::pair<std::string, std::string>>& options) {
+    return read_settings([](const char* name) { return std::getenv(name); }, options);
+}
+
+std::string settings_markdown() {
+    std::string t = "| option | variable | values | default | what it does |\n|---|---|---|---|---|\n";
+    for (const SettingDef& d : TABLE)
+        t += std::string("| `--") + d.option + "` | `" + d.variable + "` | " + d.accepts + " | " + d.fallback +
+             " | " + d.meaning + " |\n";
+    return t;
+}
+
+std::string settings_help() {
+    std::string t;
+    for (const SettingDef& d : TABLE) {
+        std::string left = std::string("  --") + d.option + "=" + d.argument;
+        if (left.size() < 26) left.resize(26, ' ');
+        else left += "\n" + std::string(26, ' ');
+        t += left + d.meaning + "\n" + std::string(26, ' ') + d.variable + ": " + d.accepts + "\n" +
+             std::string(26, ' ') + "default: " + d.fallback + "\n";
+    }
+    return t;
 }

@@ -1,16 +1,19 @@
-// The PC's settings, read once from the environment at boot.
+// The PC's settings: one table drives the environment (TREDICI_*), the
+// command-line options (--host, ...), --help and the README's table.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct Settings {
     enum class HostKind { Auto, Window, Terminal, Headless };
     enum class ClockKind { Auto, Real, Virtual };
     enum class Fit { Smooth, Integer };
+    enum class Aspect { FourThree, Square };
 
     HostKind host = HostKind::Auto;
     ClockKind clock = ClockKind::Auto;
@@ -21,19 +24,45 @@ struct Settings {
     std::string png_last;     // write the last graphics frame here
     std::string png_frames;   // write every frame into this folder
     std::string gif;          // record an animated GIF here
+    bool record_4x3 = false;  // recordings at 640 x 480 instead of 320 x 200
     std::uint64_t hold_frame = 0;  // hold the picture at this frame until a key (0: never)
     int scale = 0;            // window: 0 = largest that fits
     Fit fit = Fit::Smooth;
+    Aspect aspect = Aspect::FourThree;
+    bool vsync = true;
+    bool pause_unfocused = false;
+    std::string shots;        // screenshot folder; empty: the pictures folder's tredici/
+    std::string dir;          // the folder the program sees as its current one
+    bool stats = false;       // say at the end how many pictures were shown and dropped
 };
 
-// Reads the TREDICI_* variables. On a bad value returns the message that
-// names the variable and what it accepts.
+// One setting: its option, its variable, and how a value is taken.
+struct SettingDef {
+    const char* option;    // long option, without the dashes
+    const char* variable;  // environment variable
+    const char* argument;  // the value's name in --help
+    const char* accepts;   // what a message says it accepts
+    const char* fallback;  // the default, in words
+    const char* meaning;   // what it does
+    bool (*apply)(Settings&, const std::string& value);  // false: not a valid value
+};
+const std::vector<SettingDef>& setting_table();
+
+// Reads the TREDICI_* variables, then the options given on the command line
+// (option name, value), which win. On a bad value returns the message that
+// names the variable or option and what it accepts.
 struct SettingsResult {
     Settings settings;
     std::string error;
 };
-SettingsResult read_settings(const std::function<const char*(const char*)>& getenv_fn);
-SettingsResult read_settings_from_environment();
+SettingsResult read_settings(const std::function<const char*(const char*)>& getenv_fn,
+                             const std::vector<std::pair<std::string, std::string>>& options = {});
+SettingsResult read_settings_from_environment(const std::vector<std::pair<std::string, std::string>>& options = {});
+
+// The settings as a Markdown table, for the README.
+std::string settings_markdown();
+// The settings for --help: option, variable, what it accepts and the default.
+std::string settings_help();
 
 // Parsers, exposed for tests.
 std::optional<std::vector<std::uint64_t>> parse_frame_list(const std::string& text);

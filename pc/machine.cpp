@@ -1,6 +1,7 @@
 #include "pc/machine.h"
 
 #include "files/output_file.h"
+#include "pc/command_line.h"
 #include "pc/host/ending.h"
 
 #include <cerrno>
@@ -40,7 +41,7 @@ Machine& machine() {
     Machine& m = machine_unbooted();
     if (!g_booted) {
         g_booted = true;
-        SettingsResult r = read_settings_from_environment();
+        SettingsResult r = read_settings_from_environment(command_line_options());
         if (!r.error.empty()) {
             std::fprintf(stderr, "%s\n", r.error.c_str());
             std::fflush(stdout);
@@ -71,6 +72,7 @@ void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
     next_key_ = 0;
     hold_frame_ = 0;
     headless_ = true;
+    dir_.clear();
     last_call_was_status_ = false;
     awaited_edge_ = 0;
     last_status_ = 0;
@@ -86,6 +88,16 @@ void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
 
 void Machine::boot(const Settings& s) {
     ending::install();
+    if (!s.dir.empty()) {
+        struct stat st;
+        if (::stat(s.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "tredici: TREDICI_DIR=%s cannot be used: not a folder; it accepts a folder name\n",
+                         files::quoted(s.dir).c_str());
+            std::_Exit(2);
+        }
+        dir_ = s.dir;
+    }
+
     // Recordings first: a setting this build cannot serve ends the run before
     // any host has changed the terminal or opened a window.
     auto add_sink = [&](std::unique_ptr<Host> h, const char* var) {
@@ -141,6 +153,10 @@ void Machine::boot(const Settings& s) {
         std::_Exit(2);
     }
     headless_ = kind == HK::Headless;
+    if (headless_ && s.host == HK::Auto)
+        std::fprintf(stderr, "tredici: no display or terminal here, so %s runs headless: nothing is shown%s (choose "
+                     "where with --host, see --help)\n",
+                     program_name(), s.key_frames ? "" : ", and Esc comes after ten virtual seconds");
     hold_frame_ = s.hold_frame;
     bool real = s.clock == Settings::ClockKind::Real || (s.clock == Settings::ClockKind::Auto && !headless_);
     clock.reset(real, RETRACE_DOTS);
@@ -152,6 +168,26 @@ void Machine::boot(const Settings& s) {
     mouse.set_installed(s.mouse ? *s.mouse : (display_ && display_->has_pointer_device()));
 
     std::atexit(finish_at_exit);
+}
+
+std::string Machine::program_path(const char* name) const {
+    if (dir_.empty() || name[0] == '/') return name;
+    return dir_ + "/" + name;
+}
+
+std::string Machine::installed_pictures() const {
+    // bin/PROGRAM and share/tredici/pictures under one prefix: wherever installed.
+    char exe[4096];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return "";
+    std::string path(exe, std::size_t(n));
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return "";
+    std::string bin = path.substr(0, slash);
+    if (bin.size() < 4 || bin.compare(bin.size() - 4, 4, "/bin") != 0) return "";
+    std::string folder = bin.substr(0, bin.size() - 4) + "/share/tredici/pictures";
+    struct stat st;
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? folder : "";
 }
 
 void Machine::enter() {

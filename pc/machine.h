@@ -52,6 +52,12 @@ public:
     // The program looked at the keyboard (a close is noticed then).
     void note_keyboard_look() { last_keyboard_look_ = clock.now(); }
 
+    // The folder the program sees as its current one (--dir), and a file
+    // name of the program's taken there.
+    const std::string& program_dir() const { return dir_; }
+    std::string program_path(const char* name) const;
+    std::string installed_pictures() const;  // beside the installed program, or empty
+
     std::uint64_t frames() const { return frames_; }
     const Frame& last_frame() const { return frame_; }
     void schedule_key(std::uint64_t frame);
@@ -86,6 +92,7 @@ private:
     std::size_t next_key_ = 0;
     std::uint64_t hold_frame_ = 0;
     bool headless_ = true;
+    std::string dir_;
     bool finished_ = false;
     bool output_failed_ = false;
     // Polls of the status register that find the same bit twice in a row are

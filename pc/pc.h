@@ -11,6 +11,18 @@
 #include <cstdint>
 #include <cstdio>
 
+// What a program is, for its --help.
+struct pc_program {
+    const char* name;
+    const char* what;  // one line
+    const char* keys;  // what it reads and which keys it takes, one line
+};
+// Takes the command line before anything else: --help and --version (then
+// the process ends with 0), and an option for every setting of the PC (a
+// wrong one ends it with status 2 and a one-line hint). With no arguments the
+// program runs exactly as it always has.
+void pc_arguments(int argc, char** argv, const pc_program& program);
+
 // Display memory at segment A000h: a 65536-byte window. In mode 13h the first
 // 64000 bytes are the 320 x 200 picture; the rest exists but is never shown.
 std::uint8_t* pc_video_memory();

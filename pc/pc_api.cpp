@@ -1,5 +1,6 @@
 // The calls of pc/pc.h, each a thin door into the machine.
 #include <cstdarg>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 
@@ -97,10 +98,23 @@ void pc_free(void* block) {
 }
 
 std::FILE* pc_fopen(const char* name) {
-    machine().enter();
-    struct stat st;
-    if (!name || ::stat(name, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    return std::fopen(name, "rb");
+    Machine& m = machine();
+    m.enter();
+    if (!name) return nullptr;
+    auto plain = [](const std::string& path) -> std::FILE* {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+        return std::fopen(path.c_str(), "rb");
+    };
+    std::string path = m.program_path(name);
+    std::FILE* f = plain(path);
+    // As DOS's APPEND made another folder's files visible: the installed
+    // pictures, when no folder was named and the file is not here.
+    if (!f && m.program_dir().empty()) {
+        std::string installed = m.installed_pictures();
+        if (!installed.empty() && std::strchr(name, '/') == nullptr) f = plain(installed + "/" + name);
+    }
+    return f;
 }
 
 int pc_printf(const char* format, ...) {

@@ -3,7 +3,10 @@
 #include "pc/pc.h"
 #include "razir/scene.h"
 
-int main() {
+int main(int argc, char** argv) {
+    pc_arguments(argc, argv,
+                 {"razir", "seven shaded balls fly behind and in front of an aqueduct, ten frames a second",
+                  "Reads fondo.pcx from its folder; any key ends it."});
     if (create_screen(2) == 1) return 1;
     set_vga_mode();
     scene_setup();

@@ -15,12 +15,14 @@ std::string slurp(const std::string& path) {
 }  // namespace
 
 ProgramRun run_program(const std::string& binary, const std::string& folder, const std::vector<std::string>& env,
-                       const std::string& before) {
+                       const std::string& before, const std::vector<std::string>& args) {
     std::string cmd = "cd '" + folder + "' && " + before +
                       " exec env -u DISPLAY -u WAYLAND_DISPLAY TREDICI_HOST=headless TREDICI_CLOCK=virtual";
     for (auto& e : env) cmd += " '" + e + "'";
     // A program that never ends is a failure, not a stuck test run.
-    cmd += " timeout -s KILL 120 '" + binary + "' >'" + folder + "/.out' 2>'" + folder + "/.err' </dev/null";
+    cmd += " timeout -s KILL 120 '" + binary + "'";
+    for (auto& a : args) cmd += " '" + a + "'";
+    cmd += " >'" + folder + "/.out' 2>'" + folder + "/.err' </dev/null";
     ProgramRun r;
     int raw = std::system(cmd.c_str());
     // The shell reports a signal that ended the program as 128 + its number.

@@ -12,6 +12,6 @@ struct ProgramRun {
 
 // Runs `binary` in `folder` with the environment variables `env` (NAME=value)
 // added to a clean headless virtual-clock setting. `before` is shell text run
-// first in the same shell (a limit, for instance).
+// first in the same shell (a limit, for instance); `args` go on the command line.
 ProgramRun run_program(const std::string& binary, const std::string& folder, const std::vector<std::string>& env,
-                       const std::string& before = "");
+                       const std::string& before = "", const std::vector<std::string>& args = {});

@@ -1,7 +1,10 @@
 // tredici-pictures: makes the sample pictures, tells what is in a PCX file
 // and whether the engine shows it as it stands, and converts PCX and PNG.
+#include <getopt.h>
+
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -12,14 +15,40 @@
 
 namespace {
 
+const char USAGE[] =
+    "usage: tredici-pictures make fondo|imm5|vista OUT.pcx\n"
+    "       tredici-pictures samples FOLDER      (all sample pictures)\n"
+    "       tredici-pictures info FILE.pcx\n"
+    "       tredici-pictures to-png IN.pcx OUT.png\n"
+    "       tredici-pictures from-png IN.png OUT.pcx\n";
+
 int usage() {
-    std::fprintf(stderr,
-                 "usage: tredici-pictures make fondo|imm5|vista OUT.pcx\n"
-                 "       tredici-pictures samples FOLDER      (all sample pictures)\n"
-                 "       tredici-pictures info FILE.pcx\n"
-                 "       tredici-pictures to-png IN.pcx OUT.png\n"
-                 "       tredici-pictures from-png IN.png OUT.pcx\n");
+    std::fputs(USAGE, stderr);
     return 2;
+}
+
+// --help and --version, before the command.
+void options(int argc, char** argv) {
+    static const option longs[] = {
+        {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0}};
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, "+hV", longs, nullptr)) != -1) {
+        if (c == 'h') {
+            std::printf("tredici-pictures: makes the sample pictures of tredici, tells what is in a PCX file and\n"
+                        "whether the engine shows it as it stands (info: status 3 when it does not), and\n"
+                        "converts between PCX and PNG.\n\n%s",
+                        USAGE);
+            std::exit(0);
+        }
+        if (c == 'V') {
+            std::printf("tredici-pictures (tredici) %s\n", TREDICI_VERSION);
+            std::exit(0);
+        }
+        std::fprintf(stderr, "tredici-pictures: unknown option '%s'; try 'tredici-pictures --help'\n",
+                     argv[optind - 1]);
+        std::exit(2);
+    }
 }
 
 bool save_pcx(const std::string& path, const pictures::Picture& p) {
@@ -47,6 +76,9 @@ bool make(const std::string& which, const std::string& out) {
 int main(int argc, char** argv) {
     // Past the file size limit a write fails and is reported; it does not kill.
     std::signal(SIGXFSZ, SIG_IGN);
+    options(argc, argv);
+    argc -= optind - 1;
+    argv += optind - 1;
     if (argc < 3) return usage();
     std::string cmd = argv[1];
     if (cmd == "make" && argc == 4) return make(argv[2], argv[3]) ? 0 : 1;

@@ -1,0 +1,112 @@
+// The programs' command line, as a person types it: --help and --version,
+// an option for every setting that wins over its variable, one-line hints
+// for mistakes, and the folder the program sees.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "pc/config.h"
+#include "tests/run_program.h"
+#include "tests/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CommandLine : public EngineTest {
+protected:
+    ProgramRun run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+        std::vector<std::string> all{"TREDICI_TIME=1000000"};
+        all.insert(all.end(), env.begin(), env.end());
+        return run_program(RAZIR_BIN, dir.string(), all, "", args);
+    }
+    void copy_picture(const fs::path& to) { fs::copy_file(fs::path(SAMPLE_PICTURES) / "fondo.pcx", to / "fondo.pcx"); }
+};
+
+TEST_F(CommandLine, HelpNamesEverySettingWithItsVariableAndDefault) {
+    for (const char* bin : {RAZIR_BIN, URTI_BIN, DAVUZ_BIN, SHOWCASE_BIN}) {
+        ProgramRun r = run_program(bin, dir.string(), {}, "", {"--help"});
+        EXPECT_EQ(r.status, 0) << bin;
+        EXPECT_EQ(r.out.rfind("Usage: ", 0), 0u) << r.out;
+        for (const SettingDef& d : setting_table()) {
+            EXPECT_NE(r.out.find(std::string("--") + d.option + "="), std::string::npos) << d.option;
+            EXPECT_NE(r.out.find(d.variable), std::string::npos) << d.variable;
+            EXPECT_NE(r.out.find(d.fallback), std::string::npos) << d.option;
+        }
+        EXPECT_NE(r.out.find("F12"), std::string::npos);
+        ProgramRun v = run_program(bin, dir.string(), {}, "", {"--version"});
+        EXPECT_EQ(v.status, 0);
+        EXPECT_NE(v.out.find("(tredici) "), std::string::npos) << v.out;
+    }
+}
+
+TEST_F(CommandLine, MistakesGetOneLineAndStatusTwoBeforeAnythingRuns) {
+    struct Case { std::vector<std::string> args; std::string says; } cases[] = {
+        {{"--bogus"}, "unknown option '--bogus'"},
+        {{"--host=vga"}, "--host=\"vga\" is not valid; it accepts auto, window, terminal or headless"},
+        {{"--keys"}, "option '--keys' needs a value"},
+        {{"--scale", "99"}, "--scale=\"99\" is not valid; it accepts auto, or a whole number from 1 to 16"},
+        {{"picture.pcx"}, "takes no arguments, not 'picture.pcx'"},
+    };
+    for (auto& c : cases) {
+        ProgramRun r = run(c.args, {"TREDICI_PNG=" + file("never.png")});
+        EXPECT_EQ(r.status, 2) << c.says;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "razir: " + c.says + "; try 'razir --help'\n");
+        EXPECT_FALSE(fs::exists(file("never.png")));
+    }
+}
+
+TEST_F(CommandLine, OptionsWinOverTheEnvironment) {
+    copy_picture(dir);
+    // Without the option no key would come and the run would never end.
+    ProgramRun r = run({"--keys=20", "--png", "last.png"}, {"TREDICI_KEYS=none", "TREDICI_PNG=other.png"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(file("last.png")));
+    EXPECT_FALSE(fs::exists(file("other.png")));
+}
+
+TEST_F(CommandLine, AHeadlessRunChosenForThePersonSaysSo) {
+    ProgramRun chosen = run({"--keys=5"}, {"TREDICI_HOST=auto"});
+    EXPECT_EQ(chosen.status, 0);
+    EXPECT_NE(chosen.err.find("no display or terminal here, so razir runs headless"), std::string::npos)
+        << chosen.err;
+    ProgramRun asked = run({"--keys=5", "--host=headless"});
+    EXPECT_EQ(asked.err.find("headless"), std::string::npos) << asked.err;
+}
+
+TEST_F(CommandLine, DirNamesTheFolderTheProgramSees) {
+    fs::create_directories(dir / "with");
+    fs::create_directories(dir / "empty");
+    copy_picture(dir / "with");
+    ProgramRun here = run({"--keys=20", "--png=here.png"});  // the picture not in the current folder
+    ProgramRun with = run({"--keys=20", "--dir=with", "--png=with.png"});
+    EXPECT_EQ(with.status, 0) << with.err;
+    EXPECT_EQ(with.out, "");
+    EXPECT_TRUE(fs::exists(file("with.png")));  // outputs stay relative to the real current folder
+    // An empty folder given by name: the missing picture, as the original had it.
+    ProgramRun empty = run({"--keys=20", "--dir=empty"});
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_EQ(empty.out, "Errore: Impossibile trovare il file : fondo.pcx");
+    EXPECT_EQ(here.out, "Errore: Impossibile trovare il file : fondo.pcx");  // the build tree has no installed pictures
+    ProgramRun none = run({"--dir=nowhere"});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("\"nowhere\""), std::string::npos) << none.err;
+}
+
+TEST(Readme, SettingsTableIsTheOneTheProgramsUse) {
+    std::ifstream in(std::string(SOURCE_DIR) + "/README.md");
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string readme = s.str();
+    const std::string begin = "<!-- settings: razir --settings-markdown -->\n", end = "<!-- end of settings -->";
+    std::size_t a = readme.find(begin), b = readme.find(end);
+    ASSERT_NE(a, std::string::npos);
+    ASSERT_NE(b, std::string::npos);
+    EXPECT_EQ(readme.substr(a + begin.size(), b - a - begin.size()), settings_markdown())
+        << "run: build/razir/razir --settings-markdown, and put it in the README";
+}
+
+}  // namespace
