@@ -2,6 +2,7 @@
 // clock, C library and settings.
 #include "pc/config.h"
 #include "pc/host/layout.h"
+#include "pc/host/sharp_scaler.h"
 #include "pc/mouse.h"
 #include "tests/support.h"
 
@@ -280,5 +281,55 @@ TEST(TerminalGrid, FitsAt4To3AndStaysBoundedWhateverSizeIsReported) {
         EXPECT_GE(g.left, 0);
         EXPECT_LE(g.left + g.pw, g.cols);
         EXPECT_LE(g.top + g.ph / 2, g.rows - 1);  // the status row stays free
+    }
+}
+
+TEST(WindowLayout, TheShapeHoldsInEveryFit) {
+    struct Case { int w, h; bool integer, square; Rect want; } cases[] = {
+        {960, 720, false, false, {0, 0, 960, 720}},
+        {1280, 720, false, false, {160, 0, 960, 720}},     // pillarboxed
+        {1600, 1200, true, false, {0, 0, 1600, 1200}},     // 5 x 6: exact 4:3 in whole multiples
+        {1700, 1300, true, false, {50, 50, 1600, 1200}},
+        {1280, 960, true, false, {107, 80, 1066, 800}},      // 4 rows a line, the width fitted to 4:3
+        {640, 480, true, false, {53, 40, 533, 400}},
+        {300, 150, true, false, {17, -25, 266, 200}},       // never below one row a line
+        {1280, 800, false, true, {0, 0, 1280, 800}},
+        {1000, 1000, true, true, {20, 200, 960, 600}},     // square pixels, 3 x 3
+    };
+    for (auto& c : cases) {
+        Rect r = fit_picture(c.w, c.h, c.integer, c.square);
+        EXPECT_EQ(r, c.want) << c.w << " x " << c.h << (c.integer ? " integer" : "") << (c.square ? " square" : "");
+        if (!c.square) EXPECT_NEAR(double(r.w) / r.h, 4.0 / 3.0, 0.01);
+    }
+    EXPECT_EQ(initial_scale(1280, 1000), 4);
+    EXPECT_EQ(initial_scale(1280, 1000, true), 4);
+    EXPECT_EQ(initial_scale(1920, 1040, true), 5);
+}
+
+TEST(SharpScaler, WholeMultiplesCopyAndEveryPixelCentreIsExact) {
+    std::vector<std::uint32_t> src(320 * 200);
+    for (int i = 0; i < 64000; ++i) src[std::size_t(i)] = std::uint32_t(i * 2654435761u) & 0xFFFFFFu;
+    struct Case { int w, h; } cases[] = {{960, 600}, {960, 720}, {1280, 960}, {1066, 800}, {700, 525}};
+    for (auto c : cases) {
+        SharpScaler s;
+        s.resize(c.w, c.h);
+        std::vector<std::uint32_t> out(std::size_t(c.w + 7) * std::size_t(c.h), 0x12345678u);
+        s.scale(src.data(), out.data(), c.w + 7);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                int ox = int((x + 0.5) * c.w / 320), oy = int((y + 0.5) * c.h / 200);
+                ASSERT_EQ(out[std::size_t(oy) * std::size_t(c.w + 7) + std::size_t(ox)],
+                          0xFF000000u | src[std::size_t(y * 320 + x)])
+                    << c.w << " x " << c.h << " at " << x << "," << y;
+            }
+        EXPECT_EQ(out[std::size_t(c.w)], 0x12345678u);  // nothing past the rectangle's width
+        if (c.w % 320 == 0 && c.h % 200 == 0) {
+            // Whole multiples both ways: nothing but copies.
+            int k = c.w / 320, j = c.h / 200;
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    ASSERT_EQ(out[std::size_t(y) * std::size_t(c.w + 7) + std::size_t(x)],
+                              0xFF000000u | src[std::size_t((y / j) * 320 + x / k)]);
+        }
     }
 }

@@ -3,31 +3,43 @@
 #include <algorithm>
 #include <cmath>
 
-Rect fit_picture(int w, int h, bool integer) {
+Rect fit_picture(int w, int h, bool integer, bool square) {
     Rect r;
     if (w <= 0 || h <= 0) return r;
-    if (integer) {
-        // sx across, sy = 1.2 sx rounded down: every pixel the same block.
-        int sx = std::max(1, w / 320);
-        while (sx > 1 && (sx * 6 / 5) * 200 > h) --sx;
-        int sy = std::max(1, sx * 6 / 5);
-        if (200 * sy > h) sy = std::max(1, h / 200);
-        r.w = 320 * sx;
-        r.h = 200 * sy;
-    } else if (w * 3 <= h * 4) {
+    // The picture's shape: 4:3 (each pixel 1 wide and 1.2 high) or 16:10.
+    const int aw = square ? 16 : 4, ah = square ? 10 : 3;
+    if (integer && square) {
+        int k = std::max(1, std::min(w / 320, h / 200));
+        r.w = 320 * k;
+        r.h = 200 * k;
+    } else if (integer) {
+        // Whole multiples both ways where a pair keeps 4:3 exactly (5 x 6,
+        // 10 x 12); else whole multiples down the rows with the width fitted
+        // to 4:3, as emulators do. Never a silent change of shape.
+        int k = std::min(w / 1600, h / 1200);
+        if (k >= 1) {
+            r.w = 1600 * k;
+            r.h = 1200 * k;
+        } else {
+            int sy = std::max(1, h / 200);
+            while (sy > 1 && 200 * sy * 4 / 3 > w) --sy;
+            r.h = 200 * sy;
+            r.w = std::min(w, r.h * 4 / 3);
+        }
+    } else if (w * ah <= h * aw) {
         r.w = w;
-        r.h = w * 3 / 4;
+        r.h = w * ah / aw;
     } else {
         r.h = h;
-        r.w = h * 4 / 3;
+        r.w = h * aw / ah;
     }
     r.x = (w - r.w) / 2;
     r.y = (h - r.h) / 2;
     return r;
 }
 
-int initial_scale(int screen_w, int screen_h) {
-    int s = std::min(screen_w / 320, screen_h / 240);
+int initial_scale(int screen_w, int screen_h, bool square) {
+    int s = std::min(screen_w / 320, screen_h / (square ? 200 : 240));
     return std::max(1, s);
 }
 

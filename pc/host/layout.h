@@ -7,14 +7,15 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
-// The picture in a window of w x h: the largest 4:3 rectangle (smooth), or
-// the largest whose pixels are whole numbers of window pixels (integer),
-// centred.
-Rect fit_picture(int w, int h, bool integer);
+// The picture in a window of w x h, centred: the largest 4:3 (or, square,
+// 16:10) rectangle (smooth); or with whole multiples of window pixels
+// (integer): both ways where the shape allows it, else down the rows with
+// the width fitted to the shape.
+Rect fit_picture(int w, int h, bool integer, bool square = false);
 
-// The window's first size: the largest multiple of 320 x 240 that fits the
-// usable screen, at least 1.
-int initial_scale(int screen_w, int screen_h);
+// The window's first size: the largest multiple of 320 x 240 (square:
+// 320 x 200) that fits the usable screen, at least 1.
+int initial_scale(int screen_w, int screen_h, bool square = false);
 
 // The integer factors of the sharp first step: each picture pixel becomes
 // kx x ky before the smooth fit to `dest`.
