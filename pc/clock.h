@@ -20,6 +20,9 @@ public:
     // Returns once the clock reads `dot` or later (sleeps on a real clock).
     void wait_until(std::uint64_t dot);
 
+    // A real clock does not count this time (the PC was paused).
+    void hold_for(std::chrono::steady_clock::duration d) { start_ += d; }
+
     static std::uint64_t dots_from_ms(std::uint64_t ms) { return ms * DOTS_PER_SECOND / 1000; }
 
 private:

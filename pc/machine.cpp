@@ -4,6 +4,7 @@
 #include "pc/command_line.h"
 #include "pc/host/ending.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -131,7 +132,16 @@ void Machine::boot(const Settings& s) {
     using HK = Settings::HostKind;
     HK kind = s.host;
     std::string why;
-    auto open_window = [&] { return make_window_host(program_name(), s.scale, s.fit == Settings::Fit::Integer, why); };
+    WindowOptions wo;
+    wo.title = program_name();
+    wo.scale = s.scale;
+    wo.integer = s.fit == Settings::Fit::Integer;
+    wo.square = s.aspect == Settings::Aspect::Square;
+    wo.vsync = s.vsync;
+    wo.pause_unfocused = s.pause_unfocused;
+    wo.shots = s.shots;
+    wo.stats = s.stats;
+    auto open_window = [&] { return make_window_host(wo, why); };
     if (kind == HK::Auto) {
         // The best that works here: a window, else the terminal, else nothing.
         // A display that is named but cannot be used is said in one line.
@@ -165,6 +175,8 @@ void Machine::boot(const Settings& s) {
     else if (headless_) key_frames_ = {700};
     set_calendar(s.calendar ? *s.calendar : std::int32_t(std::time(nullptr)));
     heap.reset(s.heap_bytes ? *s.heap_bytes : -1);
+    stats_ = s.stats;
+    boot_dot_ = clock.now();
     mouse.set_installed(s.mouse ? *s.mouse : (display_ && display_->has_pointer_device()));
 
     std::atexit(finish_at_exit);
@@ -219,6 +231,13 @@ void Machine::catch_up() {
 }
 
 void Machine::retrace(std::uint64_t number, bool show) {
+    if (stats_) {
+        // How late this retrace is handled after it began (real clock).
+        std::uint64_t late = clock.now() - std::min(clock.now(), number * FRAME_DOTS);
+        latest_ = std::max(latest_, late);
+        late_sum_ += late;
+        retraces_seen_ += number - frames_;
+    }
     frames_ = number;
     if (show && scanout_enabled) {
         vga.scanout(frame_);
@@ -250,6 +269,17 @@ void Machine::pump() {
     if (!display_) return;
     HostInput in{keyboard, mouse};
     display_->pump(in);
+    if (display_->paused()) {
+        // Paused by the person: the clock, the retraces and the program stop
+        // until the host goes on; a real clock does not count the pause.
+        auto start = std::chrono::steady_clock::now();
+        while (display_->paused()) {
+            check_signals();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            display_->pump(in);
+        }
+        clock.hold_for(std::chrono::steady_clock::now() - start);
+    }
     std::uint64_t now = clock.now();
     if (in.close_requested) {
         keyboard.push(0x01, 27);  // closing counts as a key
@@ -385,6 +415,15 @@ void Machine::schedule_key(std::uint64_t frame) {
 bool Machine::finish() {
     if (finished_) return !output_failed_;
     finished_ = true;
+    if (stats_) {
+        double seconds = double(clock.now() - boot_dot_) / Clock::DOTS_PER_SECOND;
+        std::fprintf(stderr,
+                     "tredici: %llu retraces began in %.3f s of the %s clock (%.3f Hz; 70.086 Hz is on time), "
+                     "handled %.2f ms late at most, %.3f ms on average\n",
+                     static_cast<unsigned long long>(frames_), seconds, clock.real() ? "real" : "virtual",
+                     seconds > 0 ? double(frames_) / seconds : 0.0, latest_ * 1000.0 / Clock::DOTS_PER_SECOND,
+                     retraces_seen_ ? late_sum_ * 1000.0 / Clock::DOTS_PER_SECOND / double(retraces_seen_) : 0.0);
+    }
     for (auto& s : sinks_) {
         s->finish();
         output_failed_ = output_failed_ || s->failed();

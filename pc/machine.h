@@ -95,6 +95,9 @@ private:
     std::string dir_;
     bool finished_ = false;
     bool output_failed_ = false;
+    bool stats_ = false;
+    std::uint64_t boot_dot_ = 0, latest_ = 0, retraces_seen_ = 0;
+    double late_sum_ = 0;
     // Polls of the status register that find the same bit twice in a row are
     // a spin: the machine lets time run to the next edge instead.
     bool last_call_was_status_ = false;

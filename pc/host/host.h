@@ -30,6 +30,7 @@ public:
     virtual void finish() {}                        // the process is ending
     virtual bool has_pointer_device() const { return false; }
     virtual bool failed() const { return false; }  // a recording could not be written
+    virtual bool paused() const { return false; }  // the person has paused the PC
 };
 
 // A display host whose display has gone away for good: the recordings are
@@ -43,7 +44,17 @@ std::unique_ptr<Host> make_png_frames_sink(const std::string& folder);
 std::unique_ptr<Host> make_gif_sink(const std::string& path);  // null if built without giflib
 
 // Display hosts. Each returns null (with `why` filled) when it cannot run here.
-std::unique_ptr<Host> make_window_host(const std::string& title, int scale, bool integer_fit, std::string& why);
+struct WindowOptions {
+    std::string title;
+    int scale = 0;          // 0: the largest that fits
+    bool integer = false;   // whole multiples of window pixels only
+    bool square = false;    // square pixels (16:10) instead of 4:3
+    bool vsync = true;
+    bool pause_unfocused = false;
+    std::string shots;      // screenshot folder; empty: the default
+    bool stats = false;     // say at the end how many pictures were shown and dropped
+};
+std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string& why);
 std::unique_ptr<Host> make_terminal_host(std::string& why);
 bool window_available();  // built with SDL2 and a display is reachable
 bool terminal_available();

@@ -3,7 +3,7 @@
 
 #ifndef TREDICI_HAVE_SDL2
 bool window_available() { return false; }
-std::unique_ptr<Host> make_window_host(const std::string&, int, bool, std::string& why) {
+std::unique_ptr<Host> make_window_host(const WindowOptions&, std::string& why) {
     why = "this build has no window (SDL2 was not found when it was built)";
     return nullptr;
 }

@@ -1,43 +1,182 @@
-// The window host (SDL2): the picture at 4:3, sharp (nearest-neighbour to a
-// whole multiple, then a smooth fit), resizable and letterboxed; Alt+Enter
-// and F11 for full screen, F12 for a screenshot; the mouse driver's pointer.
+// The window host (SDL2). A thread of its own owns the window: it reads the
+// window's events and presents, with vsync, the newest picture the PC has
+// handed over (a mailbox: a newer picture replaces one not yet shown), so the
+// program's clock never waits for the monitor. The picture is 4:3 (or
+// square) and sharp: whole-pixel blocks, then one smooth step; on a GPU that
+// is drawn by the GPU, and where the renderer is software it is computed on
+// the CPU straight into the window's surface. Alt+Enter and F11 for full
+// screen, F12 for a screenshot, Pause to pause, Ctrl+F10 to grab the pointer.
 #include <SDL.h>
 #ifdef TREDICI_HAVE_X11
 #include <X11/Xlib.h>
 #endif
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 #include "pc/host/host.h"
 #include "pc/host/keys.h"
 #include "pc/host/layout.h"
 #include "pc/host/pointer.h"
+#include "pc/host/screenshots.h"
+#include "pc/host/sharp_scaler.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
 
 namespace {
 
+std::atomic<bool> g_display_lost{false};
+
 #ifdef TREDICI_HAVE_X11
 // The X connection is gone (the window killed from outside, the server
-// ended): Xlib would print its own error and SDL's clean-up could block on
-// the dead connection, so end here, once, with the recordings completed.
+// ended). Xlib ends the process if this returns, and SDL's clean-up could
+// block on the dead connection: the window's thread stops here for good and
+// the PC's thread ends the process, with the recordings completed.
 int on_display_lost(Display*) {
-    host_display_lost("the connection to the X display was lost");
-    return 0;  // not reached
+    g_display_lost = true;
+    for (;;) ::pause();
 }
 #endif
 
+// Whether the OpenGL behind a renderer draws on the CPU (Mesa's llvmpipe,
+// softpipe, swrast: no GPU, a VM, a remote desktop).
+bool gl_is_software() {
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (!get) return false;
+    const unsigned char* r = get(0x1F01);  // GL_RENDERER
+    if (!r) return false;
+    std::string name(reinterpret_cast<const char*>(r));
+    for (const char* s : {"llvmpipe", "softpipe", "swrast", "Software", "software"})
+        if (name.find(s) != std::string::npos) return true;
+    return false;
+}
+
 class WindowHost : public Host {
 public:
-    WindowHost(std::string title, bool integer) : title_(std::move(title)), integer_(integer) {}
-    ~WindowHost() override { close(); }
+    explicit WindowHost(WindowOptions o) : o_(std::move(o)) {}
+    ~WindowHost() override { stop(); }
 
-    bool open(int scale, std::string& why) {
+    bool open(std::string& why) {
+        std::promise<std::string> ready;
+        auto started = ready.get_future();
+        thread_ = std::thread([this, &ready] { run(ready); });
+        why = started.get();
+        if (!why.empty()) {
+            thread_.join();
+            return false;
+        }
+        return true;
+    }
+
+    // The PC's thread: the newest picture into the mailbox.
+    void present(const Frame& f) override {
+        if (posted_any_ && same_picture(f, posted_)) return;
+        posted_ = f;
+        posted_any_ = true;
+        post(f);
+    }
+
+    void mode_changed(int mode) override {
+        if (mode == 0x13) return;
+        Frame black;
+        black.mode = mode;
+        posted_ = black;
+        post(black);
+    }
+
+    void pump(HostInput& in) override {
+        if (g_display_lost) host_display_lost("the connection to the X display was lost");
+        driver_in_use_ = in.mouse.installed();
+        pointer_shown_ = in.mouse.visible();
+        std::vector<PcKey> keys;
+        int dx = 0, dy = 0, buttons = -1, closes = 0;
+        {
+            std::lock_guard<std::mutex> lock(input_mutex_);
+            keys.swap(keys_);
+            dx = mickeys_x_;
+            dy = mickeys_y_;
+            mickeys_x_ = mickeys_y_ = 0;
+            buttons = buttons_;
+            buttons_ = -1;
+            closes = closes_;
+            closes_ = 0;
+        }
+        for (PcKey k : keys) in.keyboard.push(k.scan, k.ch);
+        if (dx || dy) in.mouse.move(dx, dy);
+        if (buttons >= 0) in.mouse.set_buttons(buttons);
+        if (closes > 0) in.close_requested = true;
+    }
+
+    bool paused() const override { return user_paused_ || focus_paused_; }
+    bool has_pointer_device() const override { return true; }
+
+    void finish() override {
+        stop();
+        if (o_.stats)
+            std::fprintf(stderr, "tredici: window: %llu pictures presented, %llu dropped (a newer one came first)\n",
+                         static_cast<unsigned long long>(presented_.load()),
+                         static_cast<unsigned long long>(dropped_.load()));
+    }
+
+private:
+    static bool same_picture(const Frame& a, const Frame& b) {
+        return a.mode == b.mode && a.index == b.index && a.rgb == b.rgb && a.pointer_visible == b.pointer_visible &&
+               a.pointer_x == b.pointer_x && a.pointer_y == b.pointer_y;
+    }
+
+    void post(const Frame& f) {
+        {
+            std::lock_guard<std::mutex> lock(frame_mutex_);
+            if (mailbox_full_) ++dropped_;
+            mailbox_ = f;
+            mailbox_full_ = true;
+        }
+        frame_ready_.notify_one();
+    }
+
+    void stop() {
+        if (!thread_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(frame_mutex_);
+            stopping_ = true;
+        }
+        frame_ready_.notify_one();
+        // A thread stopped for good by a lost display is left to the exit.
+        for (int waited = 0; waited < 3000 && !exited_ && !g_display_lost; ++waited)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (exited_) thread_.join();
+        else thread_.detach();
+    }
+
+    // ---- the window's own thread from here on ----
+
+    void run(std::promise<std::string>& ready) {
+        std::string why;
+        if (!start(why)) {
+            close_window();
+            exited_ = true;
+            ready.set_value(why.empty() ? "no window" : why);
+            return;
+        }
+        ready.set_value("");
+        loop();
+        close_window();
+        exited_ = true;
+    }
+
+    bool start(std::string& why) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             why = std::string("no window: ") + SDL_GetError();
             return false;
@@ -55,110 +194,224 @@ public:
         }
         SDL_Rect usable{0, 0, 1280, 960};
         SDL_GetDisplayUsableBounds(0, &usable);
-        if (scale <= 0) scale = initial_scale(usable.w, usable.h - 40);  // room for the title bar
-        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                                   240 * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        int scale = o_.scale > 0 ? o_.scale : initial_scale(usable.w, usable.h - 40, o_.square);  // title bar
+        window_ = SDL_CreateWindow(o_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
+                                   (o_.square ? 200 : 240) * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
             why = std::string("no window: ") + SDL_GetError();
             return false;
         }
-        SDL_SetWindowMinimumSize(window_, 320, 240);
+        SDL_SetWindowMinimumSize(window_, 320, o_.square ? 200 : 240);
 #ifdef TREDICI_HAVE_X11
         // SDL's X11 driver uses the process's one Xlib, whose handler this is.
         if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) XSetIOErrorHandler(on_display_lost);
 #endif
-        // No vsync: presenting must never hold up the program's clock.
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) {
-            why = std::string("no renderer: ") + SDL_GetError();
+        Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+        if (o_.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
+        renderer_ = SDL_CreateRenderer(window_, -1, flags);
+        SDL_RendererInfo info{};
+        if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+            ((info.flags & SDL_RENDERER_SOFTWARE) || gl_is_software())) {
+            // No GPU behind it: the CPU draws the picture into the window's
+            // own framebuffer (shared memory with the X server), not through
+            // a texture that the emulated GPU would draw again.
+            SDL_DestroyRenderer(renderer_);
+            renderer_ = nullptr;
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        }
+        if (renderer_) {
+            picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+            if (!picture_) {
+                why = std::string("no texture: ") + SDL_GetError();
+                return false;
+            }
+            SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
+        } else if (!SDL_GetWindowSurface(window_)) {
+            why = std::string("no window surface: ") + SDL_GetError();
             return false;
         }
-        picture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
-        if (!picture_) {
-            why = std::string("no texture: ") + SDL_GetError();
-            return false;
-        }
-        SDL_SetTextureScaleMode(picture_, SDL_ScaleModeNearest);
-        pixels_.assign(320 * 200, 0);
-        clear_window();
+        rgb_.assign(320 * 200, 0);
+        redraw_ = true;
         return true;
     }
 
-    void present(const Frame& f) override {
-        // Most frames of a ten-frames-a-second program repeat the one before.
-        if (have_frame_ && f.index == last_.index && f.rgb == last_.rgb && f.mode == last_.mode &&
-            f.pointer_visible == last_.pointer_visible && f.pointer_x == last_.pointer_x &&
-            f.pointer_y == last_.pointer_y)
-            return;
-        for (int i = 0; i < 320 * 200; ++i) {
-            const std::uint8_t* c = &f.rgb[f.index[i] * 3];
-            pixels_[i] = 0xFF000000u | std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
+    void loop() {
+        Uint32 last_present = 0;
+        while (true) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) event(e);
+            bool fresh = false;
+            {
+                std::unique_lock<std::mutex> lock(frame_mutex_);
+                if (!mailbox_full_ && !redraw_ && !stopping_)
+                    frame_ready_.wait_for(lock, std::chrono::milliseconds(5));
+                if (stopping_) return;
+                if (mailbox_full_) {
+                    shown_ = mailbox_;
+                    mailbox_full_ = false;
+                    have_frame_ = true;
+                    fresh = true;
+                }
+            }
+            if (!fresh && !redraw_) continue;
+            if (!renderer_ || !o_.vsync) {
+                // Without vsync, no faster than the monitor refreshes.
+                Uint32 gap = 1000 / std::max(30, refresh_rate()), now = SDL_GetTicks();
+                if (now - last_present < gap) SDL_Delay(gap - (now - last_present));
+            }
+            draw();
+            last_present = SDL_GetTicks();
+            if (fresh) ++presented_;
+            redraw_ = false;
         }
-        if (f.mode != 0x13) std::fill(pixels_.begin(), pixels_.end(), 0xFF000000u);
-        if (f.pointer_visible) draw_pointer(pixels_.data(), f.pointer_x, f.pointer_y);
-        last_ = f;
-        have_frame_ = true;
-        SDL_UpdateTexture(picture_, nullptr, pixels_.data(), 320 * 4);
-        render();
     }
 
-    void pump(HostInput& in) override {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            switch (e.type) {
-            case SDL_QUIT: in.close_requested = true; break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
-                    render();
-                break;
-            case SDL_KEYDOWN: key(e.key, in); break;
-            case SDL_MOUSEMOTION: motion(e.motion, in); break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: {
-                Uint32 b = SDL_GetMouseState(nullptr, nullptr);
-                in.mouse.set_buttons((b & SDL_BUTTON_LMASK ? 1 : 0) | (b & SDL_BUTTON_RMASK ? 2 : 0) |
-                                     (b & SDL_BUTTON_MMASK ? 4 : 0));
-                break;
-            }
-            default: break;
-            }
+    int refresh_rate() {
+        SDL_DisplayMode mode{};
+        int index = SDL_GetWindowDisplayIndex(window_);
+        if (SDL_GetCurrentDisplayMode(index < 0 ? 0 : index, &mode) == 0 && mode.refresh_rate > 0)
+            return mode.refresh_rate;
+        return 60;
+    }
+
+    void event(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_QUIT: {
+            std::lock_guard<std::mutex> lock(input_mutex_);
+            ++closes_;
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_EXPOSED)
+                redraw_ = true;
+            if (o_.pause_unfocused && e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) set_focus_paused(true);
+            if (o_.pause_unfocused && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) set_focus_paused(false);
+            break;
+        case SDL_KEYDOWN: key(e.key); break;
+        case SDL_MOUSEMOTION: motion(e.motion); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            Uint32 b = SDL_GetMouseState(nullptr, nullptr);
+            std::lock_guard<std::mutex> lock(input_mutex_);
+            buttons_ = (b & SDL_BUTTON_LMASK ? 1 : 0) | (b & SDL_BUTTON_RMASK ? 2 : 0) | (b & SDL_BUTTON_MMASK ? 4 : 0);
+            break;
+        }
+        default: break;
         }
         // The driver's pointer replaces the desktop's over the window.
-        bool hide = in.mouse.visible();
+        bool hide = pointer_shown_ || grabbed_;
         if (hide != cursor_hidden_) {
             SDL_ShowCursor(hide ? SDL_DISABLE : SDL_ENABLE);
             cursor_hidden_ = hide;
         }
     }
 
-    void mode_changed(int mode) override {
-        if (mode != 0x13) {
-            std::fill(pixels_.begin(), pixels_.end(), 0xFF000000u);
-            SDL_UpdateTexture(picture_, nullptr, pixels_.data(), 320 * 4);
-            render();
+    void key(const SDL_KeyboardEvent& k) {
+        SDL_Keymod mod = SDL_Keymod(k.keysym.mod);
+        SDL_Scancode sc = k.keysym.scancode;
+        // The PC's own keys: they never reach the program.
+        if (sc == SDL_SCANCODE_F11 || (sc == SDL_SCANCODE_RETURN && (mod & KMOD_ALT))) {
+            if (!k.repeat) toggle_fullscreen();
+            return;
+        }
+        if (sc == SDL_SCANCODE_F12) {
+            if (!k.repeat) screenshot();
+            return;
+        }
+        if (sc == SDL_SCANCODE_PAUSE) {
+            if (!k.repeat) {
+                user_paused_ = !user_paused_;
+                retitle();
+            }
+            return;
+        }
+        if (sc == SDL_SCANCODE_F10 && (mod & KMOD_CTRL)) {
+            if (!k.repeat && (driver_in_use_ || grabbed_)) {
+                grabbed_ = !grabbed_;
+                SDL_SetRelativeMouseMode(grabbed_ ? SDL_TRUE : SDL_FALSE);
+                retitle();
+            }
+            return;
+        }
+        if (paused()) return;  // a paused PC takes no keys
+        auto pk = pc_key_for_usage(int(sc), (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0);
+        if (pk) {
+            std::lock_guard<std::mutex> lock(input_mutex_);
+            keys_.push_back(*pk);
         }
     }
 
-    void finish() override { close(); }
-    bool has_pointer_device() const override { return true; }
-
-private:
-    void clear_window() {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderPresent(renderer_);
+    void set_focus_paused(bool on) {
+        focus_paused_ = on;
+        retitle();
     }
 
-    Rect dest() {
+    void retitle() {
+        std::string t = o_.title;
+        if (paused()) t += user_paused_ ? " - paused (Pause goes on)" : " - paused until the window has the focus";
+        if (grabbed_) t += " - Ctrl+F10 releases the pointer";
+        SDL_SetWindowTitle(window_, t.c_str());
+        redraw_ = true;
+    }
+
+    void motion(const SDL_MouseMotionEvent& m) {
+        if (paused()) return;
+        // Window pixels to picture pixels, then to mickeys at the driver's
+        // default ratio (two per pixel on both axes in mode 13h), so that
+        // the pointer follows the hand at the default speed.
+        int ow = 0, oh = 0, ww = 0, wh = 0;
+        output_size(ow, oh);
+        SDL_GetWindowSize(window_, &ww, &wh);
+        Rect d = fit_picture(ow, oh, o_.integer, o_.square);
+        double sx = d.w > 0 ? 320.0 * ow / (double(d.w) * (ww ? ww : 1)) : 1.0;
+        double sy = d.h > 0 ? 200.0 * oh / (double(d.h) * (wh ? wh : 1)) : 1.0;
+        rest_x_ += m.xrel * sx * 2;
+        rest_y_ += m.yrel * sy * 2;
+        int mx = int(rest_x_), my = int(rest_y_);
+        rest_x_ -= mx;
+        rest_y_ -= my;
+        std::lock_guard<std::mutex> lock(input_mutex_);
+        mickeys_x_ += mx;
+        mickeys_y_ += my;
+    }
+
+    void output_size(int& w, int& h) {
+        if (renderer_) {
+            SDL_GetRendererOutputSize(renderer_, &w, &h);
+        } else if (SDL_Surface* s = SDL_GetWindowSurface(window_)) {
+            w = s->w;
+            h = s->h;
+        }
+    }
+
+    // The picture as 0xRRGGBB: black outside mode 13h, dimmed while paused.
+    void picture() {
+        const Frame& f = shown_;
+        if (!have_frame_ || f.mode != 0x13) {
+            std::fill(rgb_.begin(), rgb_.end(), 0u);
+            return;
+        }
+        for (int i = 0; i < 320 * 200; ++i) {
+            const std::uint8_t* c = &f.rgb[f.index[i] * 3];
+            rgb_[i] = std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
+        }
+        if (f.pointer_visible) draw_pointer(rgb_.data(), f.pointer_x, f.pointer_y);
+        if (paused())
+            for (auto& p : rgb_) p = (p >> 2) & 0x3F3F3Fu;  // a quarter of the light: paused
+    }
+
+    void draw() {
+        picture();
+        if (renderer_) draw_with_gpu();
+        else draw_with_cpu();
+    }
+
+    void draw_with_gpu() {
+        for (auto& p : rgb_) p |= 0xFF000000u;
+        SDL_UpdateTexture(picture_, nullptr, rgb_.data(), 320 * 4);
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
-        return fit_picture(w, h, integer_);
-    }
-
-    void render() {
-        if (!renderer_) return;
-        Rect d = dest();
+        Rect d = fit_picture(w, h, o_.integer, o_.square);
         SDL_SetRenderTarget(renderer_, nullptr);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
@@ -189,77 +442,69 @@ private:
         return true;
     }
 
-    void key(const SDL_KeyboardEvent& k, HostInput& in) {
-        SDL_Keymod mod = SDL_Keymod(k.keysym.mod);
-        SDL_Scancode sc = k.keysym.scancode;
-        // The PC's own keys: they never reach the program.
-        if (sc == SDL_SCANCODE_F11 || (sc == SDL_SCANCODE_RETURN && (mod & KMOD_ALT))) {
-            if (!k.repeat) toggle_fullscreen();
-            return;
+    void draw_with_cpu() {
+        SDL_Surface* s = SDL_GetWindowSurface(window_);
+        if (!s) return;
+        Rect d = fit_picture(s->w, s->h, o_.integer, o_.square);
+        d.w = std::min(d.w, s->w - std::max(d.x, 0));
+        d.h = std::min(d.h, s->h - std::max(d.y, 0));
+        d.x = std::max(d.x, 0);
+        d.y = std::max(d.y, 0);
+        if (d.w <= 0 || d.h <= 0) return;
+        scaler_.resize(d.w, d.h);
+        bool direct = s->format->BytesPerPixel == 4 && s->format->Rmask == 0xFF0000u && s->format->Gmask == 0xFF00u &&
+                      s->format->Bmask == 0xFFu;
+        bool whole = s->w != surface_w_ || s->h != surface_h_ || redraw_;
+        if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
+        if (whole) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 0));  // the letterbox
+        if (direct) {
+            auto* base = static_cast<std::uint32_t*>(s->pixels);
+            int pitch = s->pitch / 4;
+            scaler_.scale(rgb_.data(), base + std::size_t(d.y) * std::size_t(pitch) + std::size_t(d.x), pitch);
+        } else {
+            scaled_.resize(std::size_t(d.w) * std::size_t(d.h));
+            scaler_.scale(rgb_.data(), scaled_.data(), d.w);
+            SDL_ConvertPixels(d.w, d.h, SDL_PIXELFORMAT_ARGB8888, scaled_.data(), d.w * 4, s->format->format,
+                              static_cast<std::uint8_t*>(s->pixels) + d.y * s->pitch +
+                                  d.x * s->format->BytesPerPixel,
+                              s->pitch);
         }
-        if (sc == SDL_SCANCODE_F12) {
-            if (!k.repeat) screenshot();
-            return;
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        surface_w_ = s->w;
+        surface_h_ = s->h;
+        if (whole) {
+            SDL_UpdateWindowSurface(window_);
+        } else {
+            SDL_Rect r{d.x, d.y, d.w, d.h};  // only the picture changed
+            SDL_UpdateWindowSurfaceRects(window_, &r, 1);
         }
-        auto pk = pc_key_for_usage(int(sc), (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0);
-        if (pk) in.keyboard.push(pk->scan, pk->ch);
-    }
-
-    void motion(const SDL_MouseMotionEvent& m, HostInput& in) {
-        // Window pixels to picture pixels, then to mickeys at the driver's
-        // default ratio (two per pixel on both axes in mode 13h), so that
-        // the pointer follows the hand at the default speed.
-        Rect d = dest();
-        int ww = 0, wh = 0, ow = 0, oh = 0;
-        SDL_GetWindowSize(window_, &ww, &wh);
-        SDL_GetRendererOutputSize(renderer_, &ow, &oh);
-        double sx = d.w > 0 ? 320.0 * ow / (double(d.w) * (ww ? ww : 1)) : 1.0;
-        double sy = d.h > 0 ? 200.0 * oh / (double(d.h) * (wh ? wh : 1)) : 1.0;
-        rest_x_ += m.xrel * sx * 2;
-        rest_y_ += m.yrel * sy * 2;
-        int mx = int(rest_x_), my = int(rest_y_);
-        rest_x_ -= mx;
-        rest_y_ -= my;
-        in.mouse.move(mx, my);
     }
 
     void toggle_fullscreen() {
         fullscreen_ = !fullscreen_;
         SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        render();
+        redraw_ = true;
     }
 
-    // Two new files beside the program's folder: the indexed picture and a
-    // 4:3 copy. Names are never reused, so nothing is overwritten.
     void screenshot() {
         if (!have_frame_) return;
-        for (int n = 1; n < 100000; ++n) {
-            char number[16];
-            std::snprintf(number, sizeof number, "-shot-%03d", n);
-            std::string base = title_ + number;
-            std::string small = base + ".png", large = base + "-4x3.png";
-            struct stat st;
-            if (::lstat(small.c_str(), &st) == 0 || ::lstat(large.c_str(), &st) == 0) continue;
-            std::string error;
-            bool ok = write_png_indexed(small, last_, error, false) &&
-                      write_png_scaled(large, last_, 1280, 960, error, false);
-            if (ok) std::fprintf(stderr, "tredici: screenshot %s\n", small.c_str());
-            else std::fprintf(stderr, "tredici: could not write the screenshot: %s\n", error.c_str());
-            return;
-        }
-        std::fprintf(stderr, "tredici: could not write the screenshot: every name is taken\n");
+        std::string error, name;
+        if (save_screenshot(o_.shots, o_.title, shown_, o_.square, name, error))
+            std::fprintf(stderr, "tredici: screenshot %s\n", name.c_str());
+        else
+            std::fprintf(stderr, "tredici: could not write the screenshot: %s\n", error.c_str());
     }
 
-    void close() {
+    void close_window() {
         if (sharp_) SDL_DestroyTexture(sharp_);
         if (picture_) SDL_DestroyTexture(picture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         sharp_ = picture_ = nullptr;
         renderer_ = nullptr;
+        window_ = nullptr;
         if (video_started_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
         video_started_ = false;
-        window_ = nullptr;
     }
 
     static bool asked_for(const char* driver) {
@@ -267,19 +512,39 @@ private:
         return asked && std::strstr(asked, driver) != nullptr;
     }
 
-    std::string title_;
-    bool integer_;
+    WindowOptions o_;
+    std::thread thread_;
+
+    // Handed from the PC's thread to the window's.
+    std::mutex frame_mutex_;
+    std::condition_variable frame_ready_;
+    Frame mailbox_;
+    bool mailbox_full_ = false, stopping_ = false;
+    std::atomic<std::uint64_t> presented_{0}, dropped_{0};
+    // Handed back.
+    std::mutex input_mutex_;
+    std::vector<PcKey> keys_;
+    int mickeys_x_ = 0, mickeys_y_ = 0, buttons_ = -1, closes_ = 0;
+    std::atomic<bool> exited_{false};
+    std::atomic<bool> user_paused_{false}, focus_paused_{false}, driver_in_use_{false}, pointer_shown_{false};
+
+    // The PC's thread only.
+    Frame posted_;
+    bool posted_any_ = false;
+
+    // The window's thread only.
     bool video_started_ = false;
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* picture_ = nullptr;
     SDL_Texture* sharp_ = nullptr;
     int sharp_kx_ = 0, sharp_ky_ = 0;
-    std::vector<std::uint32_t> pixels_;
-    Frame last_;
-    bool have_frame_ = false;
-    bool fullscreen_ = false;
-    bool cursor_hidden_ = false;
+    SharpScaler scaler_;
+    std::vector<std::uint32_t> rgb_, scaled_;
+    int surface_w_ = 0, surface_h_ = 0;
+    Frame shown_;
+    bool have_frame_ = false, redraw_ = false;
+    bool fullscreen_ = false, cursor_hidden_ = false, grabbed_ = false;
     double rest_x_ = 0, rest_y_ = 0;
 };
 
@@ -291,7 +556,7 @@ bool window_available() {
     return (x && *x) || (w && *w);
 }
 
-std::unique_ptr<Host> make_window_host(const std::string& title, int scale, bool integer_fit, std::string& why) {
+std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string& why) {
     // SDL would otherwise fall back to drivers that show nothing to anyone.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (!window_available() && !(driver && *driver)) {
@@ -300,7 +565,7 @@ std::unique_ptr<Host> make_window_host(const std::string& title, int scale, bool
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    auto host = std::make_unique<WindowHost>(title, integer_fit);
-    if (!host->open(scale, why)) return nullptr;
+    auto host = std::make_unique<WindowHost>(options);
+    if (!host->open(why)) return nullptr;
     return host;
 }

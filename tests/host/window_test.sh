@@ -8,6 +8,11 @@ work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
 cp "$pictures/fondo.pcx" "$work/"
 cd "$work"
+# Screenshots go to the pictures folder: a home of the test's own.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
+mkdir -p "$HOME/.config"
+echo 'XDG_PICTURES_DIR="$HOME/Bilder"' >"$HOME/.config/user-dirs.dirs"
+shots="$HOME/Bilder/tredici"
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -37,8 +42,9 @@ cat compare.log
 # F12 saves a screenshot and Alt+Enter toggles full screen; neither reaches
 # the program (any key would end razir).
 xdotool windowfocus --sync "$id" key F12 key alt+Return key alt+Return
-for _ in $(seq 50); do [ -s razir-shot-001-4x3.png ] && break; sleep 0.1; done
-[ -s razir-shot-001.png ] && [ -s razir-shot-001-4x3.png ] || { echo "no screenshot"; exit 1; }
+for _ in $(seq 50); do [ -s "$shots/razir-shot-001-4x3.png" ] && break; sleep 0.1; done
+[ -s "$shots/razir-shot-001.png" ] && [ -s "$shots/razir-shot-001-4x3.png" ] || { echo "no screenshot in $shots"; exit 1; }
+cp "$shots/razir-shot-001.png" "$shots/razir-shot-001-4x3.png" .
 sleep 0.5
 kill -0 $pid 2>/dev/null || { echo "the PC's own keys reached the program"; exit 1; }
 "$python" - <<'PY'
@@ -98,10 +104,10 @@ pid=$!
 id=$(xdotool search --sync --name "^$long\$" | head -1)
 sleep 0.5
 xdotool windowfocus --sync "$id" key F12
-for _ in $(seq 50); do [ -s "$long-shot-001-4x3.png" ] && break; sleep 0.1; done
-[ -s "$long-shot-001.png" ] || { echo "no screenshot under the long name"; ls; exit 1; }
+for _ in $(seq 50); do [ -s "$shots/$long-shot-001-4x3.png" ] && break; sleep 0.1; done
+[ -s "$shots/$long-shot-001.png" ] || { echo "no screenshot under the long name"; ls "$shots"; exit 1; }
 kill -TERM $pid; wait $pid 2>/dev/null || true
-(cd /proc && ASAN_OPTIONS=$window_asan TREDICI_HOST=window TREDICI_TIME=1000000 "$work/$long" 2>"$work/shots.err") &
+ASAN_OPTIONS=$window_asan TREDICI_HOST=window TREDICI_TIME=1000000 "$work/$long" --shots=/proc/shots 2>"$work/shots.err" &
 pid=$!
 id=$(xdotool search --sync --name "^$long\$" | head -1)
 sleep 0.5
