@@ -115,17 +115,17 @@ void Machine::boot(const Settings& s) {
         std::_Exit(2);
     };
     if (!s.png_last.empty()) {
-        add_sink(make_png_last_sink(s.png_last), "TREDICI_PNG");
+        add_sink(make_png_last_sink(s.png_last, s.record_4x3), "TREDICI_PNG");
         if (auto why = files::check_output_file(s.png_last); !why.empty())
             refuse("TREDICI_PNG", s.png_last, why, "a file that can be written");
     }
     if (!s.png_frames.empty()) {
-        add_sink(make_png_frames_sink(s.png_frames), "TREDICI_PNG_FRAMES");
+        add_sink(make_png_frames_sink(s.png_frames, s.record_4x3), "TREDICI_PNG_FRAMES");
         if (auto why = files::check_output_folder(s.png_frames); !why.empty())
             refuse("TREDICI_PNG_FRAMES", s.png_frames, why, "an existing folder that files can be written in");
     }
     if (!s.gif.empty()) {
-        add_sink(make_gif_sink(s.gif), "TREDICI_GIF");
+        add_sink(make_gif_sink(s.gif, s.record_4x3), "TREDICI_GIF");
         if (auto why = files::check_output_file(s.gif); !why.empty())
             refuse("TREDICI_GIF", s.gif, why, "a file that can be written");
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Records the short GIFs the README shows, headless on the virtual clock, so
-# that the same build always makes the same files.
+# that the same build always makes the same files; at 4:3 (640 x 480, in whole
+# pixels), as the window shows them.
 # Usage: scripts/record-demos.sh [build folder]   (writes docs/*.gif)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,7 +11,7 @@ mkdir -p "$out"
 cd "$top/pictures"
 record() {  # program, frames, gif name
     TREDICI_HOST=headless TREDICI_CLOCK=virtual TREDICI_TIME=1000000 TREDICI_KEYS=$2 TREDICI_GIF="$out/$3.gif" \
-        "$build/$1"
+        "$build/$1" --record=4:3
     echo "$out/$3.gif: $(stat -c %s "$out/$3.gif") bytes"
 }
 record razir/razir 560 razir   # 8 seconds

@@ -21,12 +21,19 @@ constexpr std::uint64_t MIN_DELAY_CS = 2;  // viewers slow anything shorter down
 
 class GifSink : public Host {
 public:
-    explicit GifSink(std::string path) : path_(std::move(path)) {}
+    GifSink(std::string path, bool enlarged) : path_(std::move(path)), enlarged_(enlarged) {}
     ~GifSink() override { abandon(); }
 
     void present(const Frame& f) override {
         if (f.mode != 0x13 || failed_) return;
         if (!pending_valid_) {
+            // The recording begins with the first picture that shows
+            // something, not with the blank screen of the mode switch.
+            if (flat(f)) {
+                blank_ = f;
+                have_blank_ = true;
+                return;
+            }
             start(f);
             return;
         }
@@ -42,6 +49,7 @@ public:
     }
 
     void finish() override {
+        if (!gif_ && !failed_ && have_blank_) start(blank_);  // nothing but a blank screen: that, then
         if (!gif_ || failed_) {
             abandon();
             return;
@@ -69,7 +77,7 @@ private:
         if (!gif_) return fail();
         EGifSetGifVersion(gif_, true);
         ColorMapObject* global = palette_of(f);
-        bool ok = global && EGifPutScreenDesc(gif_, 320, 200, 8, 0, global) == GIF_OK;
+        bool ok = global && EGifPutScreenDesc(gif_, enlarged_ ? 640 : 320, enlarged_ ? 480 : 200, 8, 0, global) == GIF_OK;
         global_rgb_ = f.rgb;
         GifFreeMapObject(global);
         // Loop for ever.
@@ -106,11 +114,26 @@ private:
         // giflib keeps its own copy of a frame's palette and forgets it (unfreed)
         // when the next frame has none: the copy is ours to free.
         release_image_palette();
-        bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(n), ext) == GIF_OK &&
-                  EGifPutImageDesc(gif_, left, top, right - left + 1, bottom - top + 1, false, local) == GIF_OK;
-        for (int y = top; ok && y <= bottom; ++y)
-            ok = EGifPutLine(gif_, const_cast<GifPixelType*>(&pending_.index[y * 320 + left]), right - left + 1) ==
-                 GIF_OK;
+        bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(n), ext) == GIF_OK;
+        if (!enlarged_) {
+            ok = ok && EGifPutImageDesc(gif_, left, top, right - left + 1, bottom - top + 1, false, local) == GIF_OK;
+            for (int y = top; ok && y <= bottom; ++y)
+                ok = EGifPutLine(gif_, const_cast<GifPixelType*>(&pending_.index[y * 320 + left]),
+                                 right - left + 1) == GIF_OK;
+        } else {
+            // 640 x 480, sharp: each pixel twice across, each row two or three
+            // times down (the 4:3 of the window, in whole pixels).
+            int top_out = (top * 480 + 199) / 200, bottom_out = ((bottom + 1) * 480 + 199) / 200 - 1;
+            int left_out = 2 * left, width_out = 2 * (right - left + 1);
+            ok = ok && EGifPutImageDesc(gif_, left_out, top_out, width_out, bottom_out - top_out + 1, false, local) ==
+                           GIF_OK;
+            GifPixelType line[640];
+            for (int y = top_out; ok && y <= bottom_out; ++y) {
+                const std::uint8_t* row = &pending_.index[(y * 200 / 480) * 320];
+                for (int x = 0; x < width_out; ++x) line[x] = row[(left_out + x) / 2];
+                ok = EGifPutLine(gif_, line, width_out) == GIF_OK;
+            }
+        }
         if (local) GifFreeMapObject(local);
         if (!ok) return fail();
         emitted_cs_ += delay;
@@ -166,7 +189,14 @@ private:
         out_.abandon();
     }
 
+    static bool flat(const Frame& f) {
+        return std::all_of(f.index.begin(), f.index.end(), [&](std::uint8_t v) { return v == f.index[0]; });
+    }
+
     std::string path_;
+    bool enlarged_;
+    Frame blank_;
+    bool have_blank_ = false;
     files::OutputFile out_;
     GifFileType* gif_ = nullptr;
     bool failed_ = false;
@@ -178,4 +208,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Host> make_gif_sink(const std::string& path) { return std::make_unique<GifSink>(path); }
+std::unique_ptr<Host> make_gif_sink(const std::string& path, bool enlarged) {
+    return std::make_unique<GifSink>(path, enlarged);
+}

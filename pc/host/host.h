@@ -39,9 +39,10 @@ public:
 [[noreturn]] void host_display_lost(const char* why);
 
 // Sinks that only look at frames.
-std::unique_ptr<Host> make_png_last_sink(const std::string& path);
-std::unique_ptr<Host> make_png_frames_sink(const std::string& folder);
-std::unique_ptr<Host> make_gif_sink(const std::string& path);  // null if built without giflib
+// `enlarged`: 640 x 480, each pixel in whole pixels, as the window's 4:3.
+std::unique_ptr<Host> make_png_last_sink(const std::string& path, bool enlarged = false);
+std::unique_ptr<Host> make_png_frames_sink(const std::string& folder, bool enlarged = false);
+std::unique_ptr<Host> make_gif_sink(const std::string& path, bool enlarged = false);  // null without giflib
 
 // Display hosts. Each returns null (with `why` filled) when it cannot run here.
 struct WindowOptions {
@@ -62,7 +63,8 @@ bool terminal_available();
 // Written through files::OutputFile: complete or not at all. On failure
 // `error` names the file and what happened. With `replace` false a file
 // already at `path` is never replaced.
-bool write_png_indexed(const std::string& path, const Frame& frame, std::string& error, bool replace = true);
+bool write_png_indexed(const std::string& path, const Frame& frame, std::string& error, bool replace = true,
+                       bool enlarged = false);
 // An RGB copy enlarged to width x height (nearest pixel), for a 4:3 picture.
 bool write_png_scaled(const std::string& path, const Frame& frame, int width, int height, std::string& error,
                       bool replace = true);

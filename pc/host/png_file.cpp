@@ -54,9 +54,18 @@ bool write_rows(const std::string& path, int width, int height, int colour_type,
 
 }  // namespace
 
-bool write_png_indexed(const std::string& path, const Frame& frame, std::string& error, bool replace) {
+bool write_png_indexed(const std::string& path, const Frame& frame, std::string& error, bool replace,
+                       bool enlarged) {
     std::vector<png_color> pal(256);
     for (int i = 0; i < 256; ++i) pal[i] = {frame.rgb[i * 3], frame.rgb[i * 3 + 1], frame.rgb[i * 3 + 2]};
+    if (enlarged) {
+        // 640 x 480: each pixel twice across, each row two or three times down.
+        std::vector<png_byte> wide(std::size_t(Frame::H) * 640);
+        for (int i = 0; i < Frame::H * 640; ++i) wide[std::size_t(i)] = frame.index[std::size_t(i / 640 * 320 + i % 640 / 2)];
+        std::vector<png_bytep> rows(480);
+        for (int y = 0; y < 480; ++y) rows[std::size_t(y)] = &wide[std::size_t(y * 200 / 480) * 640];
+        return write_rows(path, 640, 480, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, replace);
+    }
     std::vector<png_bytep> rows(Frame::H);
     for (int y = 0; y < Frame::H; ++y) rows[y] = const_cast<png_bytep>(&frame.index[y * Frame::W]);
     return write_rows(path, Frame::W, Frame::H, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, replace);
@@ -84,13 +93,13 @@ namespace {
 
 class PngLastSink : public Host {
 public:
-    explicit PngLastSink(std::string path) : path_(std::move(path)) {}
+    PngLastSink(std::string path, bool enlarged) : path_(std::move(path)), enlarged_(enlarged) {}
     void present(const Frame& f) override {
         if (f.mode == 0x13) { last_ = f; have_ = true; }
     }
     void finish() override {
         std::string error;
-        if (have_ && !write_png_indexed(path_, last_, error)) {
+        if (have_ && !write_png_indexed(path_, last_, error, true, enlarged_)) {
             std::fprintf(stderr, "tredici: could not write %s\n", error.c_str());
             failed_ = true;
         }
@@ -99,6 +108,7 @@ public:
 
 private:
     std::string path_;
+    bool enlarged_;
     bool failed_ = false;
     Frame last_;
     bool have_ = false;
@@ -106,13 +116,13 @@ private:
 
 class PngFramesSink : public Host {
 public:
-    explicit PngFramesSink(std::string folder) : folder_(std::move(folder)) {}
+    PngFramesSink(std::string folder, bool enlarged) : folder_(std::move(folder)), enlarged_(enlarged) {}
     void present(const Frame& f) override {
         if (f.mode != 0x13 || failed_) return;
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(f.number));
         std::string error;
-        if (!write_png_indexed(folder_ + name, f, error)) {
+        if (!write_png_indexed(folder_ + name, f, error, true, enlarged_)) {
             std::fprintf(stderr, "tredici: could not write %s; no more frames are recorded\n", error.c_str());
             failed_ = true;
         }
@@ -121,19 +131,22 @@ public:
 
 private:
     std::string folder_;
+    bool enlarged_;
     bool failed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Host> make_png_last_sink(const std::string& path) { return std::make_unique<PngLastSink>(path); }
-std::unique_ptr<Host> make_png_frames_sink(const std::string& folder) {
-    return std::make_unique<PngFramesSink>(folder);
+std::unique_ptr<Host> make_png_last_sink(const std::string& path, bool enlarged) {
+    return std::make_unique<PngLastSink>(path, enlarged);
+}
+std::unique_ptr<Host> make_png_frames_sink(const std::string& folder, bool enlarged) {
+    return std::make_unique<PngFramesSink>(folder, enlarged);
 }
 
 #else  // built without libpng
 
-bool write_png_indexed(const std::string& path, const Frame&, std::string& error, bool) {
+bool write_png_indexed(const std::string& path, const Frame&, std::string& error, bool, bool) {
     error = files::quoted(path) + ": this build has no PNG writer";
     return false;
 }
@@ -141,7 +154,7 @@ bool write_png_scaled(const std::string& path, const Frame&, int, int, std::stri
     error = files::quoted(path) + ": this build has no PNG writer";
     return false;
 }
-std::unique_ptr<Host> make_png_last_sink(const std::string&) { return nullptr; }
-std::unique_ptr<Host> make_png_frames_sink(const std::string&) { return nullptr; }
+std::unique_ptr<Host> make_png_last_sink(const std::string&, bool) { return nullptr; }
+std::unique_ptr<Host> make_png_frames_sink(const std::string&, bool) { return nullptr; }
 
 #endif

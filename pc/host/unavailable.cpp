@@ -10,5 +10,5 @@ std::unique_ptr<Host> make_window_host(const WindowOptions&, std::string& why) {
 #endif
 
 #ifndef TREDICI_HAVE_GIF
-std::unique_ptr<Host> make_gif_sink(const std::string&) { return nullptr; }
+std::unique_ptr<Host> make_gif_sink(const std::string&, bool) { return nullptr; }
 #endif

@@ -11,8 +11,29 @@ cd "$work"
 # 700 retraces: ten seconds of scene, a hundred razir frames.
 TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=700 TREDICI_GIF=run.gif "$razir"
 [ ! -e run.gif.part ] || { echo "temporary file left behind"; exit 1; }
-# Shown from the first retrace to the mode switch after the 700th, the last picture for 20 ms.
-"$python" "$here/gif_check.py" run.gif 95 $(( (699 * 359200 * 1000 / 25175000) + 20 ))
+# Shown from the first picture of the scene (retrace 8: the loader's wait and the
+# first frame's seven) to the mode switch after the 700th, the last for 20 ms;
+# the blank screen before it is not recorded.
+"$python" "$here/gif_check.py" run.gif 95 $(( (692 * 359200 * 1000 / 25175000) + 20 ))
+"$python" - <<'PY'
+from PIL import Image
+im = Image.open("run.gif")
+assert len(set(im.convert("L").getdata())) > 1, "the first frame is blank"
+PY
+# At 4:3: 640 x 480, each pixel in whole pixels, the same pictures.
+TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=70 TREDICI_PNG=small.png TREDICI_GIF=big.gif "$razir" \
+    --record=native
+TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=70 TREDICI_PNG=big.png TREDICI_GIF=big.gif "$razir" \
+    --record=4:3
+"$python" - <<'PY'
+from PIL import Image
+small, big, gif = Image.open("small.png"), Image.open("big.png"), Image.open("big.gif")
+assert big.size == (640, 480) and gif.size == (640, 480), (big.size, gif.size)
+s, b = small.convert("RGB").load(), big.convert("RGB").load()
+for y in range(480):
+    for x in range(640):
+        assert b[x, y] == s[x // 2, y * 200 // 480], (x, y)
+PY
 
 # davuz turns its palette every frame: a frame palette each time, none kept
 # past its frame (the sanitizer build's leak check sees to that; the palette

@@ -117,4 +117,30 @@ xdotool windowfocus --sync "$id" key F12
 for _ in $(seq 50); do [ "$(grep -c 'could not write the screenshot' shots.err)" = 2 ] && break; sleep 0.1; done
 [ "$(grep -c 'could not write the screenshot' shots.err)" = 2 ] || { echo "a failed screenshot went unsaid"; cat shots.err; exit 1; }
 kill -TERM $pid; wait $pid 2>/dev/null || true
-echo "window: picture, screenshot, full screen, key, close, signal and lost display all right"
+
+# Pause stops the PC: on the virtual clock no frame is made until Pause again;
+# the title says so. Ctrl+F10 grabs the pointer and says how to let it go.
+mkdir paused-frames
+ASAN_OPTIONS=$window_asan "$razir" --host=window --clock=virtual --keys=none --png-frames=paused-frames \
+    --time=1000000 &
+pid=$!
+id=$(xdotool search --sync --name '^razir$' | head -1)
+xdotool windowfocus --sync "$id" key Pause
+for _ in $(seq 50); do xdotool getwindowname "$id" | grep -q paused && break; sleep 0.1; done
+xdotool getwindowname "$id" | grep -q 'paused (Pause goes on)' || { echo "the title does not say paused"; exit 1; }
+sleep 0.3
+before=$(ls paused-frames | wc -l)
+sleep 1
+after=$(ls paused-frames | wc -l)
+[ "$before" = "$after" ] || { echo "frames went on while paused: $before, then $after"; exit 1; }
+xdotool windowfocus --sync "$id" key Pause
+for _ in $(seq 50); do [ "$(ls paused-frames | wc -l)" -gt "$after" ] && break; sleep 0.1; done
+[ "$(ls paused-frames | wc -l)" -gt "$after" ] || { echo "no frames after the pause"; exit 1; }
+xdotool windowfocus --sync "$id" key ctrl+F10
+for _ in $(seq 50); do xdotool getwindowname "$id" | grep -q 'Ctrl+F10 releases' && break; sleep 0.1; done
+xdotool getwindowname "$id" | grep -q 'Ctrl+F10 releases the pointer' || { echo "no grab"; exit 1; }
+xdotool key ctrl+F10
+for _ in $(seq 50); do xdotool getwindowname "$id" | grep -q 'Ctrl+F10' || break; sleep 0.1; done
+! xdotool getwindowname "$id" | grep -q 'Ctrl+F10' || { echo "the grab was not released"; exit 1; }
+kill -TERM $pid; wait $pid 2>/dev/null || true
+echo "window: picture, screenshot, full screen, key, close, signal, lost display, pause and grab all right"
