@@ -10,7 +10,9 @@ install(TARGETS tredici_engine tredici_pc tredici_files EXPORT trediciTargets
 install(FILES engine/engine.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/engine)
 install(FILES pc/pc.h pc/frame.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/pc)
 
-install(DIRECTORY pictures/ DESTINATION ${CMAKE_INSTALL_DATADIR}/tredici/pictures)
+# The sample pictures by name: nothing else that may lie in the folder.
+install(FILES pictures/fondo.pcx pictures/imm5.pcx pictures/vista.pcx
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/tredici/pictures)
 install(EXPORT trediciTargets NAMESPACE tredici:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tredici)
 # The host libraries the PC was built with are needed again to link it.
 set(TREDICI_DEPENDENCIES "")
@@ -20,11 +22,19 @@ endif()
 if(GIF_FOUND)
   string(APPEND TREDICI_DEPENDENCIES "find_dependency(GIF)\n")
 endif()
-if(SDL2_FOUND)
+if(SDL2_FOUND AND TREDICI_SDL2_FROM_PKGCONFIG)
+  # Found by pkg-config here: the same there, under the target name the PC links.
+  string(APPEND TREDICI_DEPENDENCIES [=[
+find_dependency(PkgConfig)
+if(NOT TARGET PkgConfig::SDL2PC)
+  pkg_check_modules(SDL2PC REQUIRED QUIET IMPORTED_TARGET sdl2)
+endif()
+]=])
+elseif(SDL2_FOUND)
   string(APPEND TREDICI_DEPENDENCIES "find_dependency(SDL2 CONFIG)\n")
-  if(X11_FOUND)
-    string(APPEND TREDICI_DEPENDENCIES "find_dependency(X11)\n")
-  endif()
+endif()
+if(SDL2_FOUND AND X11_FOUND)
+  string(APPEND TREDICI_DEPENDENCIES "find_dependency(X11)\n")
 endif()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake.in [=[
 @PACKAGE_INIT@
@@ -38,3 +48,34 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/trediciConfigVersio
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/trediciConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tredici)
+
+# pkg-config, for builds without CMake: pkg-config --static --cflags --libs tredici
+set(TREDICI_PC_REQUIRES "")
+set(TREDICI_PC_LIBS "-lpthread")
+if(PNG_FOUND)
+  string(APPEND TREDICI_PC_REQUIRES " libpng")
+endif()
+if(GIF_FOUND)
+  string(PREPEND TREDICI_PC_LIBS "-lgif ")
+endif()
+if(SDL2_FOUND)
+  string(APPEND TREDICI_PC_REQUIRES " sdl2")
+  if(X11_FOUND)
+    string(APPEND TREDICI_PC_REQUIRES " x11")
+  endif()
+endif()
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/tredici.pc.in [=[
+prefix=${pcfiledir}/../..
+libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
+includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
+
+Name: tredici
+Description: A 2D engine for VGA mode 13h and the stand-in PC it runs on
+Version: @PROJECT_VERSION@
+Cflags: -I${includedir}/tredici
+Libs: -L${libdir} -ltredici_engine -ltredici_pc -ltredici_files
+Requires.private:@TREDICI_PC_REQUIRES@
+Libs.private: @TREDICI_PC_LIBS@
+]=])
+configure_file(${CMAKE_CURRENT_BINARY_DIR}/tredici.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tredici.pc @ONLY)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tredici.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

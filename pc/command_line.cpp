@@ -30,11 +30,13 @@ constexpr int HELP = 'h', VERSION = 'V', MARKDOWN = 1, FIRST_SETTING = 1000;
 const std::vector<std::pair<std::string, std::string>>& command_line_options() { return g_options; }
 
 std::string help_text(const pc_program& p) {
-    std::string t = std::string("Usage: ") + p.name + " [OPTION]...\n" + p.name + ": " + p.what + "\n" + p.keys +
+    std::string t = std::string("Usage: ") + p.name + " [OPTION]...\n" + p.name + ": " + p.what + ".\n" + p.keys +
                     "\n\n"
                     "Keys the PC keeps for itself (the program never sees them):\n"
-                    "  Alt+Enter, F11   full screen          F12        screenshot\n"
-                    "  Pause            pause and go on      Ctrl+F10   grab or release the mouse pointer\n\n"
+                    "  Alt+Enter, F11          full screen\n"
+                    "  F12                     screenshot (see --shots)\n"
+                    "  Pause                   pause, and go on\n"
+                    "  Ctrl+F10                grab or release the mouse pointer\n\n"
                     "Settings, each an option or a variable (an option wins over its variable):\n" +
                     settings_help() +
                     "  --help                  this text\n"

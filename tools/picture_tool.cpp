@@ -20,7 +20,8 @@ const char USAGE[] =
     "       tredici-pictures samples FOLDER      (all sample pictures)\n"
     "       tredici-pictures info FILE.pcx\n"
     "       tredici-pictures to-png IN.pcx OUT.png\n"
-    "       tredici-pictures from-png IN.png OUT.pcx\n";
+    "       tredici-pictures from-png IN.png OUT.pcx\n"
+    "       tredici-pictures icon FRAME.png OUT.png  (a 256 x 256 icon from a 320 x 200 frame)\n";
 
 int usage() {
     std::fputs(USAGE, stderr);
@@ -69,6 +70,16 @@ bool make(const std::string& which, const std::string& out) {
     if (which == "vista") return save_pcx(out, pictures::make_vista());
     std::fprintf(stderr, "tredici-pictures: no sample picture called %s\n", files::quoted(which).c_str());
     return false;
+}
+
+// A square icon from a frame: the middle of the picture as a 4:3 screen
+// shows it (240 of its 320 columns, every row), 256 x 256, nearest pixel.
+pictures::Picture icon_of(const pictures::Picture& frame) {
+    pictures::Picture icon = pictures::blank(256, 256);
+    icon.palette = frame.palette;
+    for (int v = 0; v < 256; ++v)
+        for (int u = 0; u < 256; ++u) icon.at(u, v) = frame.at(40 + u * 240 / 256, v * 200 / 256);
+    return icon;
 }
 
 }  // namespace
@@ -120,6 +131,23 @@ int main(int argc, char** argv) {
             return 1;
         }
         return save_pcx(argv[3], p) ? 0 : 1;
+    }
+    if (cmd == "icon" && argc == 4) {
+        pictures::Picture frame;
+        std::string error;
+        if (!pictures::load_png(argv[2], frame, error)) {
+            complain(argv[2], error);
+            return 1;
+        }
+        if (frame.width != 320 || frame.height != 200) {
+            complain(argv[2], "is not a 320 x 200 frame");
+            return 1;
+        }
+        if (!pictures::save_png(argv[3], icon_of(frame), error)) {
+            std::fprintf(stderr, "tredici-pictures: cannot write %s\n", error.c_str());
+            return 1;
+        }
+        return 0;
     }
     return usage();
 }

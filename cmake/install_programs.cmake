@@ -1,0 +1,71 @@
+# The programs, as a person installs them: in bin/, with a man page each (from
+# --help, by help2man), and for each demo a .desktop file and an icon that the
+# picture tool makes from the demo's own frame. An installed program finds
+# the installed sample pictures from any folder (see --dir).
+install(TARGETS razir urti davuz showcase tredici-pictures RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+set(TREDICI_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/share)
+find_program(TREDICI_HELP2MAN help2man)
+if(TREDICI_HELP2MAN)
+  set(man_pages "")
+  foreach(entry "razir|6|seven balls behind and in front of an aqueduct"
+                "urti|6|seven balls that turn back when they touch"
+                "davuz|6|one ball leaving a long glowing trail"
+                "showcase|6|the tredici engine's effects one after another"
+                "tredici-pictures|1|make, inspect and convert PCX pictures")
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 program)
+    list(GET parts 1 section)
+    list(GET parts 2 summary)
+    set(page ${TREDICI_GENERATED}/man/${program}.${section})
+    add_custom_command(OUTPUT ${page}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${TREDICI_GENERATED}/man
+      COMMAND ${TREDICI_HELP2MAN} --no-info --section=${section} --name=${summary} --output=${page}
+              $<TARGET_FILE:${program}>
+      DEPENDS ${program} VERBATIM)
+    list(APPEND man_pages ${page})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  endforeach()
+  add_custom_target(tredici_man_pages ALL DEPENDS ${man_pages})
+else()
+  message(STATUS "tredici: help2man not found, man pages left out")
+endif()
+
+if(PNG_FOUND)
+  set(icons "")
+  # The frame each icon is made from: a retrace where the demo shows itself well.
+  foreach(entry "razir|70|Razir|Seven shaded balls fly behind and in front of an aqueduct"
+                "urti|70|Urti|Seven balls that turn back when they touch, over an aqueduct"
+                "davuz|300|Davuz|One ball over a black screen, leaving a long glowing trail")
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 demo)
+    list(GET parts 1 frame)
+    list(GET parts 2 title)
+    list(GET parts 3 comment)
+    set(icon ${TREDICI_GENERATED}/icons/tredici-${demo}.png)
+    add_custom_command(OUTPUT ${icon}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${TREDICI_GENERATED}/icons
+      COMMAND ${CMAKE_COMMAND} -E env TREDICI_HOST=headless TREDICI_CLOCK=virtual TREDICI_TIME=1000000
+              TREDICI_KEYS=${frame} TREDICI_PNG=${TREDICI_GENERATED}/icons/${demo}-frame.png
+              $<TARGET_FILE:${demo}> --dir=${PROJECT_SOURCE_DIR}/pictures
+      COMMAND tredici-pictures icon ${TREDICI_GENERATED}/icons/${demo}-frame.png ${icon}
+      DEPENDS ${demo} tredici-pictures ${PROJECT_SOURCE_DIR}/pictures/fondo.pcx ${PROJECT_SOURCE_DIR}/pictures/imm5.pcx
+      VERBATIM)
+    list(APPEND icons ${icon})
+    set(desktop ${TREDICI_GENERATED}/applications/tredici-${demo}.desktop)
+    file(WRITE ${desktop} "[Desktop Entry]
+Type=Application
+Name=${title}
+Comment=${comment}
+Exec=${demo}
+Icon=tredici-${demo}
+Terminal=false
+Categories=Game;
+")
+    install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+    install(FILES ${desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  endforeach()
+  add_custom_target(tredici_icons ALL DEPENDS ${icons})
+else()
+  message(STATUS "tredici: libpng not found, icons left out")
+endif()
