@@ -299,7 +299,9 @@ TEST(WindowLayout, TheShapeHoldsInEveryFit) {
     for (auto& c : cases) {
         Rect r = fit_picture(c.w, c.h, c.integer, c.square);
         EXPECT_EQ(r, c.want) << c.w << " x " << c.h << (c.integer ? " integer" : "") << (c.square ? " square" : "");
-        if (!c.square) EXPECT_NEAR(double(r.w) / r.h, 4.0 / 3.0, 0.01);
+        if (!c.square) {
+            EXPECT_NEAR(double(r.w) / r.h, 4.0 / 3.0, 0.01);
+        }
     }
     EXPECT_EQ(initial_scale(1280, 1000), 4);
     EXPECT_EQ(initial_scale(1280, 1000, true), 4);
