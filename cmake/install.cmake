@@ -52,6 +52,9 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake ${CMAKE_CURRENT_BI
 # pkg-config, for builds without CMake: pkg-config --static --cflags --libs tredici
 set(TREDICI_PC_REQUIRES "")
 set(TREDICI_PC_LIBS "-lpthread")
+if(TREDICI_TINFO AND TREDICI_TERM_H)
+  string(PREPEND TREDICI_PC_LIBS "-ltinfo ")
+endif()
 if(PNG_FOUND)
   string(APPEND TREDICI_PC_REQUIRES " libpng")
 endif()

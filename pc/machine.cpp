@@ -142,13 +142,16 @@ void Machine::boot(const Settings& s) {
     wo.shots = s.shots;
     wo.stats = s.stats;
     auto open_window = [&] { return make_window_host(wo, why); };
+    TerminalOptions to;
+    to.title = program_name();
+    to.shots = s.shots;
     if (kind == HK::Auto) {
         // The best that works here: a window, else the terminal, else nothing.
         // A display that is named but cannot be used is said in one line.
         bool tried_window = window_available();
         if (tried_window && (display_ = open_window())) kind = HK::Window;
         std::string window_why = why;
-        if (kind == HK::Auto && terminal_available() && (display_ = make_terminal_host(why))) kind = HK::Terminal;
+        if (kind == HK::Auto && terminal_available() && (display_ = make_terminal_host(to, why))) kind = HK::Terminal;
         if (kind == HK::Auto) kind = HK::Headless;
         if (tried_window && kind != HK::Window)
             std::fprintf(stderr, "tredici: %s; %s instead\n", window_why.c_str(),
@@ -156,7 +159,7 @@ void Machine::boot(const Settings& s) {
     } else if (kind == HK::Window) {
         display_ = open_window();
     } else if (kind == HK::Terminal) {
-        display_ = make_terminal_host(why);
+        display_ = make_terminal_host(to, why);
     }
     if (kind != HK::Headless && !display_) {
         std::fprintf(stderr, "tredici: TREDICI_HOST: %s\n", why.c_str());

@@ -3,6 +3,7 @@
 #include "pc/config.h"
 #include "pc/host/layout.h"
 #include "pc/host/sharp_scaler.h"
+#include "pc/host/terminal_keys.h"
 #include "pc/mouse.h"
 #include "tests/support.h"
 
@@ -334,4 +335,56 @@ TEST(SharpScaler, WholeMultiplesCopyAndEveryPixelCentreIsExact) {
                               0xFF000000u | src[std::size_t((y / j) * 320 + x / k)]);
         }
     }
+}
+
+TEST(TerminalKeys, EverySequenceIsOneKeyAndNothingIsLeft) {
+    struct Case { std::string bytes; std::uint8_t scan, ch; bool shot; } cases[] = {
+        {"\x1b[A", 0x48, 0, false},     {"\x1bOA", 0x48, 0, false},     {"\x1b[1;5A", 0x48, 0, false},
+        {"\x1bOP", 0x3B, 0, false},     {"\x1b[1;2P", 0x3B, 0, false},  {"\x1b[11~", 0x3B, 0, false},
+        {"\x1b[21~", 0x44, 0, false},   {"\x1b[23~", 0x85, 0, false},   {"\x1b[24~", 0, 0, true},
+        {"\x1b[24;5~", 0, 0, true},     {"\x1b[H", 0x47, 0, false},     {"\x1b[4~", 0x4F, 0, false},
+        {"\x1b[5~", 0x49, 0, false},    {"\x1b[3~", 0x53, 0, false},    {"\x1bOq", 0x4F, '1', false},
+        {"\x1bOM", 0x1C, 13, false},    {"\x1bx", 0x2D, 0, false},      {"\x1b[97u", 0x1E, 'a', false},
+        {"\x1b[Z", 0x0F, 0, false},     {"q", 0x10, 'q', false},        {"\r", 0x1C, 13, false},
+    };
+    for (auto& c : cases) {
+        TerminalKeys k;
+        k.feed(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), 0);
+        auto keys = k.take(0);
+        ASSERT_EQ(keys.size(), 1u) << c.bytes.substr(1);
+        EXPECT_EQ(keys[0].key.scan, c.scan) << c.bytes.substr(1);
+        EXPECT_EQ(keys[0].key.ch, c.ch) << c.bytes.substr(1);
+        EXPECT_EQ(keys[0].screenshot, c.shot) << c.bytes.substr(1);
+        EXPECT_TRUE(k.idle()) << c.bytes.substr(1);
+    }
+    // Unknown sequences are swallowed whole; a terminal's own strings win.
+    TerminalKeys k;
+    k.add("\x1b[[A", "kf1");  // the Linux console's F1
+    std::string bytes = "\x1b[?1;2c\x1b[200~\x1b[[Aq";
+    k.feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+    auto keys = k.take(0);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].key.scan, 0x3B);
+    EXPECT_EQ(keys[1].key.ch, 'q');
+}
+
+TEST(TerminalKeys, AKeyInPiecesWaitsAndALoneEscWaitsAMoment) {
+    TerminalKeys k;
+    k.feed(reinterpret_cast<const unsigned char*>("\x1b"), 1, 100);
+    EXPECT_TRUE(k.take(110).empty());  // could be the start of a key
+    k.feed(reinterpret_cast<const unsigned char*>("[1"), 2, 115);
+    EXPECT_TRUE(k.take(120).empty());
+    k.feed(reinterpret_cast<const unsigned char*>("5~"), 2, 125);
+    auto keys = k.take(126);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].key.scan, 0x3F);  // F5, whole
+    k.feed(reinterpret_cast<const unsigned char*>("\x1b"), 1, 200);
+    EXPECT_TRUE(k.take(210).empty());
+    keys = k.take(200 + TerminalKeys::ESC_WAIT_MS);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].key.ch, 27);  // nothing followed: Esc
+    // At the end, an unfinished sequence is dropped, never taken for keys.
+    k.feed(reinterpret_cast<const unsigned char*>("\x1b[1;"), 4, 300);
+    EXPECT_TRUE(k.take(300, true).empty());
+    EXPECT_TRUE(k.idle());
 }

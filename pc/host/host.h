@@ -56,7 +56,11 @@ struct WindowOptions {
     bool stats = false;     // say at the end how many pictures were shown and dropped
 };
 std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string& why);
-std::unique_ptr<Host> make_terminal_host(std::string& why);
+struct TerminalOptions {
+    std::string title;  // the program, for screenshot names
+    std::string shots;  // screenshot folder; empty: the default
+};
+std::unique_ptr<Host> make_terminal_host(const TerminalOptions& options, std::string& why);
 bool window_available();  // built with SDL2 and a display is reachable
 bool terminal_available();
 

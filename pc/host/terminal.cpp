@@ -3,7 +3,14 @@
 // is put back however the process ends: normally, on a signal (in order, by
 // the machine) or at once on a second signal or a crash (pc/host/ending). Messages and stderr written while the picture is up are
 // held back and shown (a status line, then in full) when it comes down.
+#ifdef TREDICI_HAVE_TERMINFO
+#include <term.h>
+#undef lines
+#undef columns
+#endif
+
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +25,8 @@
 #include "pc/host/ending.h"
 #include "pc/host/host.h"
 #include "pc/host/keys.h"
+#include "pc/host/screenshots.h"
+#include "pc/host/terminal_keys.h"
 #include "pc/host/layout.h"
 #include "pc/host/pointer.h"
 #include "pc/keyboard.h"
@@ -35,6 +44,9 @@ int g_stderr_saved = -1;  // the real stderr while it is held back
 int g_stderr_held = -1;   // where it goes meanwhile
 
 const char LEAVE[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// The terminal's keypad_local string (from terminfo), sent on leaving too.
+char g_keypad_local[64] = "";
+std::size_t g_keypad_local_length = 0;
 
 void write_all(int fd, const char* p, std::size_t n) {
     while (n > 0) {
@@ -52,6 +64,7 @@ void write_all(int fd, const char* p, std::size_t n) {
 void restore_screen() {
     if (g_picture) {
         write_all(STDOUT_FILENO, LEAVE, sizeof LEAVE - 1);
+        write_all(STDOUT_FILENO, g_keypad_local, g_keypad_local_length);
         g_picture = 0;
     }
 }
@@ -89,7 +102,19 @@ void on_resize(int) { g_resized = 1; }
 
 class TerminalHost : public Host {
 public:
+    explicit TerminalHost(TerminalOptions o) : o_(std::move(o)) {}
+
     bool open(std::string& why) {
+        keys_.load_terminfo();
+#ifdef TREDICI_HAVE_TERMINFO
+        if (const char* x = tigetstr(const_cast<char*>("smkx")); x && x != reinterpret_cast<char*>(-1))
+            keypad_xmit_ = x;
+        if (const char* l = tigetstr(const_cast<char*>("rmkx")); l && l != reinterpret_cast<char*>(-1) &&
+                                                                   std::strlen(l) < sizeof g_keypad_local) {
+            std::strcpy(g_keypad_local, l);
+            g_keypad_local_length = std::strlen(l);
+        }
+#endif
         if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) {
             why = "standard input is not a terminal";
             return false;
@@ -115,6 +140,8 @@ public:
         if (mode == 0x13 && !g_picture) {
             hold_stderr();
             write_all(STDOUT_FILENO, "\x1b[?1049h\x1b[?25l\x1b[2J", 18);
+            // Keys as terminfo describes them (application cursor and keypad).
+            write_all(STDOUT_FILENO, keypad_xmit_.data(), keypad_xmit_.size());
             g_picture = 1;
             g_resized = 1;
         } else if (mode != 0x13 && g_picture) {
@@ -126,6 +153,8 @@ public:
 
     void present(const Frame& f) override {
         if (!g_picture || f.mode != 0x13) return;
+        last_ = f;
+        have_frame_ = true;
         // About 35 pictures a second are plenty for a terminal, and half the bytes.
         if (drawn_any_ && f.dot - last_dot_ < pc_timing::DOTS_PER_SECOND / 36 && !g_resized) return;
         last_dot_ = f.dot;
@@ -139,10 +168,7 @@ public:
             ending::consume_typed_interrupt();
             in.close_requested = true;
         }
-        unsigned char buf[256];
-        ssize_t n;
-        while ((n = ::read(STDIN_FILENO, buf, sizeof buf)) > 0) pending_.insert(pending_.end(), buf, buf + n);
-        parse_keys(in.keyboard);
+        read_keys(in.keyboard, false);
     }
 
     void text(std::string_view s) override {
@@ -155,6 +181,15 @@ public:
     }
 
     void finish() override {
+        // What the terminal still has of the last key, and anything typed
+        // after it, is read now: only whole printable keys go back to the shell.
+        if (keyboard_) {
+            for (int waited = 0; waited < 4 && !keys_.idle(); ++waited) {
+                ::usleep(TerminalKeys::ESC_WAIT_MS * 250);
+                read_keys(*keyboard_, false);
+            }
+            read_keys(*keyboard_, true);
+        }
         restore_terminal();
         flush_messages();
         leave_keys_for_the_shell();
@@ -198,61 +233,28 @@ private:
         }
     }
 
-    void parse_keys(Keyboard& kb) {
-        std::size_t i = 0;
-        auto push = [&](PcKey k) { kb.push(k.scan, k.ch); };
-        while (i < pending_.size()) {
-            unsigned char c = pending_[i];
-            if (c != 27) {
-                if (auto k = pc_key_for_char(c)) push(*k);
-                ++i;
-                continue;
-            }
-            // An escape sequence, or Esc alone when nothing follows in this read.
-            if (i + 1 >= pending_.size()) {
-                push(pc_keys::ESC);
-                ++i;
-                continue;
-            }
-            unsigned char kind = pending_[i + 1];
-            if (kind != '[' && kind != 'O') {
-                push(pc_keys::ESC);
-                ++i;
-                continue;
-            }
-            std::size_t j = i + 2;
-            int number = 0;
-            while (j < pending_.size() && ((pending_[j] >= '0' && pending_[j] <= '9') || pending_[j] == ';')) {
-                if (pending_[j] != ';') number = number * 10 + (pending_[j] - '0');
-                ++j;
-            }
-            if (j >= pending_.size()) break;  // the rest comes with the next read
-            unsigned char last = pending_[j];
-            i = j + 1;
-            switch (last) {
-            case 'A': push(pc_keys::UP); break;
-            case 'B': push(pc_keys::DOWN); break;
-            case 'C': push(pc_keys::RIGHT); break;
-            case 'D': push(pc_keys::LEFT); break;
-            case 'H': push(pc_keys::HOME); break;
-            case 'F': push(pc_keys::END); break;
-            case 'P': case 'Q': case 'R': case 'S': push(PcKey{std::uint8_t(pc_keys::F1_SCAN + last - 'P'), 0}); break;
-            case '~': {
-                static const int fkeys[] = {11, 12, 13, 14, 15, 17, 18, 19, 20, 21};
-                if (number == 1 || number == 7) push(pc_keys::HOME);
-                else if (number == 4 || number == 8) push(pc_keys::END);
-                else if (number == 2) push(pc_keys::INSERT);
-                else if (number == 3) push(pc_keys::DELETE);
-                else if (number == 5) push(pc_keys::PAGE_UP);
-                else if (number == 6) push(pc_keys::PAGE_DOWN);
-                for (int k = 0; k < 10; ++k)
-                    if (fkeys[k] == number) push(PcKey{std::uint8_t(pc_keys::F1_SCAN + k), 0});
-                break;
-            }
-            default: break;
-            }
+    void read_keys(Keyboard& kb, bool final) {
+        unsigned char buf[256];
+        ssize_t n;
+        std::uint64_t now = now_ms();
+        while ((n = ::read(STDIN_FILENO, buf, sizeof buf)) > 0) keys_.feed(buf, std::size_t(n), now);
+        for (const TerminalKey& k : keys_.take(now, final)) {
+            if (k.screenshot) screenshot();
+            else kb.push(k.key.scan, k.key.ch);
         }
-        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(std::min(i, pending_.size())));
+    }
+
+    static std::uint64_t now_ms() {
+        return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count());
+    }
+
+    void screenshot() {
+        if (!have_frame_) return;
+        std::string error, name;
+        if (save_screenshot(o_.shots, o_.title, last_, false, name, error)) text("tredici: screenshot " + name + "\n");
+        else text("tredici: could not write the screenshot: " + error + "\n");
     }
 
     void draw(const Frame& f) {
@@ -350,7 +352,11 @@ private:
 
     int cols_ = 80, rows_ = 25, pw_ = 80, ph_ = 60, left_ = 0, top_ = 0;
     std::vector<std::uint32_t> rgb_, previous_;
-    std::vector<unsigned char> pending_;
+    TerminalKeys keys_;
+    TerminalOptions o_;
+    std::string keypad_xmit_;
+    Frame last_;
+    bool have_frame_ = false;
     std::string out_, messages_, shown_status_;
     std::uint64_t last_dot_ = 0;
     bool drawn_any_ = false;
@@ -364,12 +370,12 @@ bool terminal_available() {
     return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && term && *term && std::strcmp(term, "dumb") != 0;
 }
 
-std::unique_ptr<Host> make_terminal_host(std::string& why) {
+std::unique_ptr<Host> make_terminal_host(const TerminalOptions& options, std::string& why) {
     if (!terminal_available()) {
         why = "standard input and output are not a terminal";
         return nullptr;
     }
-    auto host = std::make_unique<TerminalHost>();
+    auto host = std::make_unique<TerminalHost>(options);
     if (!host->open(why)) return nullptr;
     return host;
 }

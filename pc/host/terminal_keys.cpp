@@ -1,0 +1,221 @@
+#include "pc/host/terminal_keys.h"
+
+#ifdef TREDICI_HAVE_TERMINFO
+#include <term.h>
+#undef lines    // term.h's macros for capabilities
+#undef columns
+#endif
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr std::uint8_t F11_SCAN = 0x85, F12_SCAN = 0x86;
+
+TerminalKey function_key(int n) {  // 1-based
+    TerminalKey k;
+    if (n == 12) {
+        k.screenshot = true;
+        return k;
+    }
+    k.key = PcKey{n == 11 ? F11_SCAN : std::uint8_t(pc_keys::F1_SCAN + n - 1), 0};
+    return k;
+}
+
+TerminalKey plain(PcKey p) {
+    TerminalKey k;
+    k.key = p;
+    return k;
+}
+
+// CSI ... final: the parameters' first number and the final byte.
+bool csi_key(int number, char final, TerminalKey& out) {
+    switch (final) {
+    case 'A': out = plain(pc_keys::UP); return true;
+    case 'B': out = plain(pc_keys::DOWN); return true;
+    case 'C': out = plain(pc_keys::RIGHT); return true;
+    case 'D': out = plain(pc_keys::LEFT); return true;
+    case 'H': out = plain(pc_keys::HOME); return true;
+    case 'F': out = plain(pc_keys::END); return true;
+    case 'P': case 'Q': case 'R': case 'S': out = function_key(1 + final - 'P'); return true;
+    case 'Z': out = plain(PcKey{0x0F, 0}); return true;  // Shift+Tab
+    case 'u':  // kitty's keyboard protocol: the key's code point
+        if (auto k = pc_key_for_char(static_cast<unsigned char>(number))) {
+            out = plain(*k);
+            return true;
+        }
+        return false;
+    case '~':
+        switch (number) {
+        case 1: case 7: out = plain(pc_keys::HOME); return true;
+        case 4: case 8: out = plain(pc_keys::END); return true;
+        case 2: out = plain(pc_keys::INSERT); return true;
+        case 3: out = plain(pc_keys::DELETE); return true;
+        case 5: out = plain(pc_keys::PAGE_UP); return true;
+        case 6: out = plain(pc_keys::PAGE_DOWN); return true;
+        case 11: case 12: case 13: case 14: case 15: out = function_key(number - 10); return true;
+        case 17: case 18: case 19: case 20: case 21: out = function_key(number - 11); return true;
+        case 23: case 24: out = function_key(number - 12); return true;
+        default: return false;
+        }
+    default: return false;
+    }
+}
+
+// SS3 final: cursor keys, F1-F4 and the keypad in application mode.
+bool ss3_key(char final, TerminalKey& out) {
+    if (final >= 'p' && final <= 'y') {  // keypad 0-9
+        static const std::uint8_t scan[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+        out = plain(PcKey{scan[final - 'p'], std::uint8_t('0' + final - 'p')});
+        return true;
+    }
+    if (final == 'M') {
+        out = plain(PcKey{0x1C, 13});
+        return true;
+    }
+    if (final == 'j') { out = plain(PcKey{0x37, '*'}); return true; }
+    if (final == 'k') { out = plain(PcKey{0x4E, '+'}); return true; }
+    if (final == 'm') { out = plain(PcKey{0x4A, '-'}); return true; }
+    if (final == 'n') { out = plain(PcKey{0x53, '.'}); return true; }
+    if (final == 'o') { out = plain(PcKey{0x35, '/'}); return true; }
+    return csi_key(0, final, out);
+}
+
+}  // namespace
+
+bool terminfo_key(const std::string& name, TerminalKey& out) {
+    struct Cap { const char* name; PcKey key; };
+    static const Cap caps[] = {
+        {"kcuu1", pc_keys::UP},       {"kcud1", pc_keys::DOWN},      {"kcub1", pc_keys::LEFT},
+        {"kcuf1", pc_keys::RIGHT},    {"khome", pc_keys::HOME},      {"kend", pc_keys::END},
+        {"kich1", pc_keys::INSERT},   {"kdch1", pc_keys::DELETE},    {"kpp", pc_keys::PAGE_UP},
+        {"knp", pc_keys::PAGE_DOWN},  {"kbs", PcKey{0x0E, 8}},       {"kent", PcKey{0x1C, 13}},
+        {"kcbt", PcKey{0x0F, 0}},     {"kb2", PcKey{0x4C, '5'}},
+    };
+    for (const Cap& c : caps)
+        if (name == c.name) {
+            out = plain(c.key);
+            return true;
+        }
+    if (name.size() >= 3 && name.rfind("kf", 0) == 0) {
+        int n = std::atoi(name.c_str() + 2);
+        if (n >= 1 && n <= 12) {
+            out = function_key(n);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TerminalKeys::add(const std::string& sequence, const std::string& name) {
+    TerminalKey k;
+    if (sequence.size() < 2 || sequence[0] != 27 || !terminfo_key(name, k)) return;
+    known_.push_back({sequence, k});
+}
+
+void TerminalKeys::load_terminfo() {
+#ifdef TREDICI_HAVE_TERMINFO
+    int error = 0;
+    if (setupterm(nullptr, STDOUT_FILENO, &error) != 0) return;
+    for (const char* name : {"kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kich1", "kdch1", "kpp", "knp",
+                             "kbs", "kent", "kcbt", "kb2", "kf1", "kf2", "kf3", "kf4", "kf5", "kf6", "kf7", "kf8",
+                             "kf9", "kf10", "kf11", "kf12"}) {
+        char* s = tigetstr(const_cast<char*>(name));
+        if (s && s != reinterpret_cast<char*>(-1)) add(s, name);
+    }
+#endif
+}
+
+void TerminalKeys::feed(const unsigned char* bytes, std::size_t n, std::uint64_t now_ms) {
+    if (n == 0) return;
+    if (pending_.empty()) pending_since_ = now_ms;
+    pending_.append(reinterpret_cast<const char*>(bytes), n);
+}
+
+std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
+    std::vector<TerminalKey> out;
+    std::size_t i = 0;
+    const std::size_t n = pending_.size();
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(pending_[at]); };
+    while (i < n) {
+        unsigned char c = byte(i);
+        if (c != 27) {
+            if (auto k = pc_key_for_char(c)) out.push_back(plain(*k));
+            ++i;
+            continue;
+        }
+        // The terminal's own strings first, the longest that matches.
+        std::size_t best = 0;
+        TerminalKey best_key;
+        bool could_grow = false;
+        for (const Known& k : known_) {
+            std::size_t len = k.sequence.size();
+            if (n - i >= len) {
+                if (len > best && pending_.compare(i, len, k.sequence) == 0) {
+                    best = len;
+                    best_key = k.key;
+                }
+            } else if (k.sequence.compare(0, n - i, pending_, i, n - i) == 0) {
+                could_grow = true;
+            }
+        }
+        if (best > 0 && !(could_grow && !final && now_ms - pending_since_ < ESC_WAIT_MS)) {
+            out.push_back(best_key);
+            i += best;
+            continue;
+        }
+        if (i + 1 >= n) {
+            // Esc alone, so far: a key only once nothing has followed for a moment.
+            if (!final && now_ms - pending_since_ < ESC_WAIT_MS) break;
+            out.push_back(plain(pc_keys::ESC));
+            ++i;
+            continue;
+        }
+        unsigned char kind = byte(i + 1);
+        if (kind == '[') {
+            // CSI: parameters, intermediates, one final byte; consumed whole.
+            std::size_t j = i + 2;
+            int number = 0;
+            bool first = true;
+            while (j < n && byte(j) >= 0x30 && byte(j) <= 0x3F) {
+                if (byte(j) == ';' || byte(j) == ':') first = false;
+                else if (first && byte(j) >= '0' && byte(j) <= '9') number = number * 10 + (byte(j) - '0');
+                ++j;
+            }
+            while (j < n && byte(j) >= 0x20 && byte(j) <= 0x2F) ++j;
+            if (j >= n) {
+                if (!final && now_ms - pending_since_ < 4 * ESC_WAIT_MS) break;  // the rest is on its way
+                i = n;  // never completed: dropped
+                break;
+            }
+            TerminalKey k;
+            if (byte(j) >= 0x40 && byte(j) <= 0x7E && csi_key(number, char(byte(j)), k)) out.push_back(k);
+            i = j + 1;
+            continue;
+        }
+        if (kind == 'O') {
+            if (i + 2 >= n) {
+                if (!final && now_ms - pending_since_ < 4 * ESC_WAIT_MS) break;
+                i = n;
+                break;
+            }
+            TerminalKey k;
+            if (ss3_key(char(byte(i + 2)), k)) out.push_back(k);
+            i += 3;
+            continue;
+        }
+        if (kind == 27) {  // Esc, then whatever the next Esc starts
+            out.push_back(plain(pc_keys::ESC));
+            ++i;
+            continue;
+        }
+        // Esc before a key: Alt and that key, as the BIOS gives it (no character).
+        if (auto k = pc_key_for_char(kind)) out.push_back(plain(PcKey{k->scan, 0}));
+        i += 2;
+    }
+    pending_.erase(0, std::min(i, pending_.size()));
+    if (!pending_.empty() && i > 0) pending_since_ = now_ms;
+    return out;
+}

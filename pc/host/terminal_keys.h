@@ -1,0 +1,46 @@
+// A terminal's input as PC keys. The terminal's own key strings come from
+// terminfo (valid once keypad_xmit has been sent); the common CSI and SS3
+// forms, with their modifiers, are known as well; Esc before a key is Alt.
+// Every sequence is consumed whole, known or not, and a lone Esc counts only
+// when nothing has followed it for a moment, so no part of a key is ever
+// taken for keys of its own or left behind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pc/host/keys.h"
+
+struct TerminalKey {
+    PcKey key{0, 0};
+    bool screenshot = false;  // F12: the PC's own key, as in the window
+};
+
+class TerminalKeys {
+public:
+    // The key strings of the terminal named by TERM (none when it is unknown).
+    void load_terminfo();
+    // A key string of this terminal, for tests: `name` is a terminfo capability (kf1, kcuu1, ...).
+    void add(const std::string& sequence, const std::string& name);
+
+    void feed(const unsigned char* bytes, std::size_t n, std::uint64_t now_ms);
+    // The keys complete by `now_ms`. With `final`, whatever is left counts as
+    // it stands (a lone Esc as Esc) or is dropped.
+    std::vector<TerminalKey> take(std::uint64_t now_ms, bool final = false);
+    bool idle() const { return pending_.empty(); }
+
+    static constexpr std::uint64_t ESC_WAIT_MS = 40;
+
+private:
+    struct Known {
+        std::string sequence;
+        TerminalKey key;
+    };
+    std::vector<Known> known_;
+    std::string pending_;
+    std::uint64_t pending_since_ = 0;
+};
+
+// The PC key that a terminfo key capability stands for (kf1 ... kf12, kcuu1, ...).
+bool terminfo_key(const std::string& name, TerminalKey& out);
