@@ -172,6 +172,16 @@ const std::vector<SettingDef> TABLE = {
      "the current folder, or the installed pictures when the program's picture is not there",
      "the folder the program sees as its current one",
      [](S& s, const std::string& v) { return path_value(v, s.dir); }},
+    {"colours", "TREDICI_COLOURS", "DEPTH", "auto, 24-bit, 256 or 16", "what the terminal has",
+     "the colours the terminal is sent",
+     [](S& s, const std::string& v) {
+         if (v == "auto") s.colours = 0;
+         else if (v == "24-bit") s.colours = 24;
+         else if (v == "256") s.colours = 256;
+         else if (v == "16") s.colours = 16;
+         else return false;
+         return true;
+     }},
     {"stats", "TREDICI_STATS", "ON/OFF", "on or off", "off",
      "say at the end how many retraces began and how many pictures were shown and dropped",
      [](S& s, const std::string& v) { return on_off(v, s.stats); }},

@@ -34,6 +34,7 @@ struct Settings {
     std::string shots;        // screenshot folder; empty: the pictures folder's tredici/
     std::string dir;          // the folder the program sees as its current one
     bool stats = false;       // say at the end how many pictures were shown and dropped
+    int colours = 0;          // terminal: 24, 256 or 16; 0: what it has
 };
 
 // One setting: its option, its variable, and how a value is taken.

@@ -145,6 +145,7 @@ void Machine::boot(const Settings& s) {
     TerminalOptions to;
     to.title = program_name();
     to.shots = s.shots;
+    to.colours = s.colours;
     if (kind == HK::Auto) {
         // The best that works here: a window, else the terminal, else nothing.
         // A display that is named but cannot be used is said in one line.

@@ -3,6 +3,7 @@
 #include "pc/config.h"
 #include "pc/host/layout.h"
 #include "pc/host/sharp_scaler.h"
+#include "pc/host/terminal_colours.h"
 #include "pc/host/terminal_keys.h"
 #include "pc/mouse.h"
 #include "tests/support.h"
@@ -387,4 +388,22 @@ TEST(TerminalKeys, AKeyInPiecesWaitsAndALoneEscWaitsAMoment) {
     k.feed(reinterpret_cast<const unsigned char*>("\x1b[1;"), 4, 300);
     EXPECT_TRUE(k.take(300, true).empty());
     EXPECT_TRUE(k.idle());
+}
+
+TEST(TerminalColours, TheNearestATerminalCanShow) {
+    struct Case { std::uint32_t rgb; int c256, c16; } cases[] = {
+        {0x000000, 16, 0},   {0xFFFFFF, 231, 15}, {0xFF0000, 196, 9},  {0x00FF00, 46, 10},
+        {0x0000FF, 21, 4},   {0x808080, 244, 8},  {0x5F87AF, 67, 8},   {0xCD0000, 160, 1},
+        {0x121212, 233, 0},  {0xEEEEEE, 255, 7},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(nearest_256(c.rgb), c.c256) << std::hex << c.rgb;
+        EXPECT_EQ(nearest_16(c.rgb), c.c16) << std::hex << c.rgb;
+    }
+    std::string s;
+    append_sgr(s, ColourDepth::C256, true, 196);
+    append_sgr(s, ColourDepth::C16, false, 9);
+    append_sgr(s, ColourDepth::C16, true, 2);
+    append_sgr(s, ColourDepth::True, false, 0x102030);
+    EXPECT_EQ(s, "\x1b[38;5;196m\x1b[101m\x1b[32m\x1b[48;2;16;32;48m");
 }

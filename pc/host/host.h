@@ -59,6 +59,7 @@ std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string
 struct TerminalOptions {
     std::string title;  // the program, for screenshot names
     std::string shots;  // screenshot folder; empty: the default
+    int colours = 0;    // 24 (bits), 256 or 16; 0: what the terminal has
 };
 std::unique_ptr<Host> make_terminal_host(const TerminalOptions& options, std::string& why);
 bool window_available();  // built with SDL2 and a display is reachable

@@ -26,6 +26,7 @@
 #include "pc/host/host.h"
 #include "pc/host/keys.h"
 #include "pc/host/screenshots.h"
+#include "pc/host/terminal_colours.h"
 #include "pc/host/terminal_keys.h"
 #include "pc/host/layout.h"
 #include "pc/host/pointer.h"
@@ -106,6 +107,10 @@ public:
 
     bool open(std::string& why) {
         keys_.load_terminfo();
+        depth_ = o_.colours == 24 ? ColourDepth::True
+                 : o_.colours == 256 ? ColourDepth::C256
+                 : o_.colours == 16 ? ColourDepth::C16
+                                    : detect_colour_depth();
 #ifdef TREDICI_HAVE_TERMINFO
         if (const char* x = tigetstr(const_cast<char*>("smkx")); x && x != reinterpret_cast<char*>(-1))
             keypad_xmit_ = x;
@@ -286,7 +291,8 @@ private:
         for (int cy = 0; cy < ph_ / 2; ++cy) {
             int last_x = -2;
             for (int cx = 0; cx < pw_; ++cx) {
-                std::uint32_t top = sample(cx, 2 * cy), bottom = sample(cx, 2 * cy + 1);
+                std::uint32_t top = colour_code(depth_, sample(cx, 2 * cy));
+                std::uint32_t bottom = colour_code(depth_, sample(cx, 2 * cy + 1));
                 std::uint32_t& pt = previous_[std::size_t(2 * cy) * pw_ + cx];
                 std::uint32_t& pb = previous_[std::size_t(2 * cy + 1) * pw_ + cx];
                 if (pt == top && pb == bottom) continue;
@@ -297,14 +303,11 @@ private:
                     out_ += buf;
                 }
                 if (top != fg) {
-                    std::snprintf(buf, sizeof buf, "\x1b[38;2;%u;%u;%um", top >> 16, (top >> 8) & 255, top & 255);
-                    out_ += buf;
+                    append_sgr(out_, depth_, true, top);
                     fg = top;
                 }
                 if (bottom != bg) {
-                    std::snprintf(buf, sizeof buf, "\x1b[48;2;%u;%u;%um", bottom >> 16, (bottom >> 8) & 255,
-                                  bottom & 255);
-                    out_ += buf;
+                    append_sgr(out_, depth_, false, bottom);
                     bg = bottom;
                 }
                 out_ += "\xe2\x96\x80";  // upper half block
@@ -353,6 +356,7 @@ private:
     int cols_ = 80, rows_ = 25, pw_ = 80, ph_ = 60, left_ = 0, top_ = 0;
     std::vector<std::uint32_t> rgb_, previous_;
     TerminalKeys keys_;
+    ColourDepth depth_ = ColourDepth::True;
     TerminalOptions o_;
     std::string keypad_xmit_;
     Frame last_;

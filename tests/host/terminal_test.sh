@@ -10,12 +10,13 @@ trap 'tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 
 # run NAME FOLDER KEYS...: razir in the terminal, ended by KEYS.
 run() {
-    local name=$1 folder=$2
+    local name=$1 folder=$2 option=""
     shift 2
+    case $name in colours*) option="--colours=${name#colours}" ;; esac
     cat >"$work/$name.sh" <<RUN
 cd "$folder"
 stty -a >"$work/$name.before"
-TREDICI_HOST=terminal TREDICI_TIME=1000000 "$razir"
+TREDICI_HOST=terminal TREDICI_TIME=1000000 "$razir" $option
 echo \$? >"$work/$name.status"
 stty -a >"$work/$name.after"
 sleep 30
@@ -24,10 +25,15 @@ RUN
     local shown=no
     for _ in $(seq 100); do
         sleep 0.2
-        tmux -S "$sock" capture-pane -p -t "$name" >"$work/$name.screen"
+        tmux -S "$sock" capture-pane -p -e -t "$name" >"$work/$name.screen"
         if grep -q '▀' "$work/$name.screen"; then shown=yes; break; fi
     done
     [ "$shown" = yes ] || { echo "$name: no picture in the terminal"; cat "$work/$name.screen"; exit 1; }
+    case $name in
+    colours256) grep -q '38;5;' "$work/$name.screen" && ! grep -q '38;2;' "$work/$name.screen" ||
+        { echo "$name: not the 256 colours"; exit 1; } ;;
+    colours16) ! grep -q '38;5;\|38;2;' "$work/$name.screen" || { echo "$name: more than 16 colours"; exit 1; } ;;
+    esac
     tmux -S "$sock" send-keys -t "$name" "$@"
     for _ in $(seq 200); do [ -s "$work/$name.after" ] && break; sleep 0.1; done
     [ "$(cat "$work/$name.status" 2>/dev/null)" = 0 ] || { echo "$name: status $(cat "$work/$name.status" 2>/dev/null)"; exit 1; }
@@ -41,4 +47,8 @@ run key "$work/with" q
 run interrupt "$work/without" C-c
 grep -q 'Errore: Impossibile trovare il file : fondo.pcx' "$work/interrupt.end" ||
     { echo "the loader's message was lost"; cat "$work/interrupt.end"; exit 1; }
+# Colours the terminal can show: 256 or 16 when asked (or when it has no more).
+for depth in 256 16; do
+    run "colours$depth" "$work/with" q
+done
 echo "terminal: picture, key, Ctrl+C, message and restore all right"

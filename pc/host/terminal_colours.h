@@ -1,0 +1,21 @@
+// Colours a terminal can show: 24-bit where it has them, else the nearest of
+// the xterm 256-colour palette (its 6 x 6 x 6 cube and grey ramp), else the
+// nearest of the 16 standard colours.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+enum class ColourDepth { True, C256, C16 };
+
+// What the terminal has: COLORTERM, then terminfo's RGB flag and colours.
+ColourDepth detect_colour_depth();
+
+int nearest_256(std::uint32_t rgb);  // 0xRRGGBB to 16-255
+int nearest_16(std::uint32_t rgb);   // 0xRRGGBB to 0-15
+
+// The colour as the terminal gets it at this depth: comparable codes, so
+// that two colours that show the same need no new escape sequence.
+std::uint32_t colour_code(ColourDepth depth, std::uint32_t rgb);
+// The escape sequence that sets it as the foreground or background.
+void append_sgr(std::string& out, ColourDepth depth, bool foreground, std::uint32_t code);
