@@ -172,6 +172,17 @@ const std::vector<SettingDef> TABLE = {
      "the current folder, or the installed pictures when the program's picture is not there",
      "the folder the program sees as its current one",
      [](S& s, const std::string& v) { return path_value(v, s.dir); }},
+    {"terminal", "TREDICI_TERMINAL", "MODE", "auto, pixels, sextants, quadrants or half-blocks",
+     "pixels where the terminal has them, else half blocks", "how the terminal shows the picture",
+     [](S& s, const std::string& v) {
+         static const char* names[] = {"auto", "pixels", "sextants", "quadrants", "half-blocks"};
+         for (int i = 0; i < 5; ++i)
+             if (v == names[i]) {
+                 s.terminal_mode = i;
+                 return true;
+             }
+         return false;
+     }},
     {"colours", "TREDICI_COLOURS", "DEPTH", "auto, 24-bit, 256 or 16", "what the terminal has",
      "the colours the terminal is sent",
      [](S& s, const std::string& v) {

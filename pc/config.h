@@ -35,6 +35,7 @@ struct Settings {
     std::string dir;          // the folder the program sees as its current one
     bool stats = false;       // say at the end how many pictures were shown and dropped
     int colours = 0;          // terminal: 24, 256 or 16; 0: what it has
+    int terminal_mode = 0;    // terminal: 0 auto, 1 pixels, 2 sextants, 3 quadrants, 4 half blocks
 };
 
 // One setting: its option, its variable, and how a value is taken.

@@ -146,6 +146,7 @@ void Machine::boot(const Settings& s) {
     to.title = program_name();
     to.shots = s.shots;
     to.colours = s.colours;
+    to.mode = s.terminal_mode;
     if (kind == HK::Auto) {
         // The best that works here: a window, else the terminal, else nothing.
         // A display that is named but cannot be used is said in one line.

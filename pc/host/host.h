@@ -60,6 +60,7 @@ struct TerminalOptions {
     std::string title;  // the program, for screenshot names
     std::string shots;  // screenshot folder; empty: the default
     int colours = 0;    // 24 (bits), 256 or 16; 0: what the terminal has
+    int mode = 0;       // TerminalMode: 0 auto, 1 pixels, 2 sextants, 3 quadrants, 4 half blocks
 };
 std::unique_ptr<Host> make_terminal_host(const TerminalOptions& options, std::string& why);
 bool window_available();  // built with SDL2 and a display is reachable

@@ -28,6 +28,7 @@
 #include "pc/host/screenshots.h"
 #include "pc/host/terminal_colours.h"
 #include "pc/host/terminal_keys.h"
+#include "pc/host/terminal_picture.h"
 #include "pc/host/layout.h"
 #include "pc/host/pointer.h"
 #include "pc/keyboard.h"
@@ -134,11 +135,28 @@ public:
             return false;
         }
         g_raw = 1;
+        choose_mode();  // the terminal answers in raw mode, unechoed
         ending::on_immediate_end(restore_terminal);
         // The first Ctrl+C typed here is a key; a second ends the process.
         ending::take_typed_interrupts(true);
         ::signal(SIGWINCH, on_resize);
         return true;
+    }
+
+    // Real pixels where the terminal has them (asked, not guessed from
+    // TERM), else what the setting names; half blocks when nothing else.
+    void choose_mode() {
+        TerminalMode asked = TerminalMode(o_.mode);
+        mode_ = asked == TerminalMode::Auto ? TerminalMode::HalfBlocks : asked;
+        if (!chafa_available()) {
+            mode_ = TerminalMode::HalfBlocks;
+            return;
+        }
+        if (asked == TerminalMode::Auto || asked == TerminalMode::Pixels) {
+            protocol_ = query_pixel_protocol(STDIN_FILENO, STDOUT_FILENO, 300);
+            if (protocol_ != PixelProtocol::None) mode_ = TerminalMode::Pixels;
+            else if (asked == TerminalMode::Pixels) protocol_ = PixelProtocol::Sixels;  // asked for: try sixels
+        }
     }
 
     void mode_changed(int mode) override {
@@ -149,6 +167,8 @@ public:
             write_all(STDOUT_FILENO, keypad_xmit_.data(), keypad_xmit_.size());
             g_picture = 1;
             g_resized = 1;
+            if (mode_ != TerminalMode::HalfBlocks && !picture_)
+                picture_ = std::make_unique<TerminalPicture>(mode_, protocol_, depth_);
         } else if (mode != 0x13 && g_picture) {
             restore_screen();
             release_stderr();
@@ -269,6 +289,10 @@ private:
             if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 1) {
                 cols_ = ws.ws_col;
                 rows_ = ws.ws_row;
+                if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+                    cell_w_ = std::max(1, ws.ws_xpixel / ws.ws_col);
+                    cell_h_ = std::max(1, ws.ws_ypixel / ws.ws_row);
+                }
             }
             TerminalGrid g = terminal_grid(cols_, rows_);
             cols_ = g.cols;
@@ -286,6 +310,10 @@ private:
             rgb_[i] = std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
         }
         if (f.pointer_visible) draw_pointer(rgb_.data(), f.pointer_x, f.pointer_y);
+        if (picture_) {
+            draw_with_chafa();
+            return;
+        }
         std::uint32_t fg = 0xFFFFFFFFu, bg = 0xFFFFFFFFu;
         char buf[64];
         for (int cy = 0; cy < ph_ / 2; ++cy) {
@@ -314,6 +342,24 @@ private:
                 last_x = cx;
             }
         }
+        status_line();
+        write_all(STDOUT_FILENO, out_.data(), out_.size());
+        out_.clear();
+    }
+
+    // Pixels or Unicode symbols, drawn by chafa, centred at 4:3.
+    void draw_with_chafa() {
+        int cols = pw_, rows = ph_ / 2, left = left_, top = top_;
+        if (mode_ == TerminalMode::Pixels) {
+            // The largest 4:3 picture in the cells above the status row, at
+            // most 960 x 720 pixels: no more detail than that is there.
+            Rect d = fit_picture(std::min(cols_ * cell_w_, 960), std::min((rows_ - 1) * cell_h_, 720), false);
+            cols = std::max(1, (d.w + cell_w_ - 1) / cell_w_);
+            rows = std::max(1, (d.h + cell_h_ - 1) / cell_h_);
+            left = std::max(0, (cols_ - cols) / 2);
+            top = std::max(0, (rows_ - 1 - rows) / 2);
+        }
+        out_ += picture_->draw(rgb_.data(), left, top, cols, rows, cell_w_, cell_h_);
         status_line();
         write_all(STDOUT_FILENO, out_.data(), out_.size());
         out_.clear();
@@ -357,6 +403,10 @@ private:
     std::vector<std::uint32_t> rgb_, previous_;
     TerminalKeys keys_;
     ColourDepth depth_ = ColourDepth::True;
+    TerminalMode mode_ = TerminalMode::HalfBlocks;
+    PixelProtocol protocol_ = PixelProtocol::None;
+    std::unique_ptr<TerminalPicture> picture_;
+    int cell_w_ = 10, cell_h_ = 20;
     TerminalOptions o_;
     std::string keypad_xmit_;
     Frame last_;
