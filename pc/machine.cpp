@@ -147,6 +147,7 @@ void Machine::boot(const Settings& s) {
     to.shots = s.shots;
     to.colours = s.colours;
     to.mode = s.terminal_mode;
+    to.stats = s.stats;
     if (kind == HK::Auto) {
         // The best that works here: a window, else the terminal, else nothing.
         // A display that is named but cannot be used is said in one line.

@@ -61,6 +61,7 @@ struct TerminalOptions {
     std::string shots;  // screenshot folder; empty: the default
     int colours = 0;    // 24 (bits), 256 or 16; 0: what the terminal has
     int mode = 0;       // TerminalMode: 0 auto, 1 pixels, 2 sextants, 3 quadrants, 4 half blocks
+    bool stats = false; // say at the end how many pictures were drawn and dropped
 };
 std::unique_ptr<Host> make_terminal_host(const TerminalOptions& options, std::string& why);
 bool window_available();  // built with SDL2 and a display is reachable

@@ -10,7 +10,11 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -169,7 +173,9 @@ public:
             g_resized = 1;
             if (mode_ != TerminalMode::HalfBlocks && !picture_)
                 picture_ = std::make_unique<TerminalPicture>(mode_, protocol_, depth_);
+            start_writer();
         } else if (mode != 0x13 && g_picture) {
+            stop_writer();
             restore_screen();
             release_stderr();
             flush_messages();
@@ -180,11 +186,17 @@ public:
         if (!g_picture || f.mode != 0x13) return;
         last_ = f;
         have_frame_ = true;
-        // About 35 pictures a second are plenty for a terminal, and half the bytes.
+        // About 35 pictures a second are plenty for a terminal, and half the
+        // bytes; a picture the same as the one drawn last is not drawn again.
         if (drawn_any_ && f.dot - last_dot_ < pc_timing::DOTS_PER_SECOND / 36 && !g_resized) return;
+        if (drawn_any_ && !g_resized && f.index == posted_.index && f.rgb == posted_.rgb &&
+            f.pointer_visible == posted_.pointer_visible && f.pointer_x == posted_.pointer_x &&
+            f.pointer_y == posted_.pointer_y)
+            return;
+        posted_ = f;
         last_dot_ = f.dot;
         drawn_any_ = true;
-        draw(f);
+        post(f);
     }
 
     void pump(HostInput& in) override {
@@ -215,12 +227,20 @@ public:
             }
             read_keys(*keyboard_, true);
         }
+        stop_writer();
         restore_terminal();
         flush_messages();
         leave_keys_for_the_shell();
+        if (o_.stats)
+            std::fprintf(stderr, "tredici: terminal: %llu pictures drawn, %llu dropped (the terminal was busy)\n",
+                         static_cast<unsigned long long>(drawn_.load()),
+                         static_cast<unsigned long long>(dropped_.load()));
     }
 
-    ~TerminalHost() override { restore_terminal(); }
+    ~TerminalHost() override {
+        stop_writer();
+        restore_terminal();
+    }
 
 private:
     void hold_stderr() {
@@ -282,7 +302,7 @@ private:
         else text("tredici: could not write the screenshot: " + error + "\n");
     }
 
-    void draw(const Frame& f) {
+    void draw(const Frame& f, const std::string& status) {
         if (g_resized) {
             g_resized = 0;
             struct winsize ws{};
@@ -302,6 +322,7 @@ private:
             left_ = g.left;
             top_ = g.top;
             previous_.assign(std::size_t(pw_) * ph_, 0xFFFFFFFFu);
+            if (picture_) picture_->forget();
             out_ = "\x1b[0m\x1b[2J";
         }
         rgb_.resize(320 * 200);
@@ -311,7 +332,7 @@ private:
         }
         if (f.pointer_visible) draw_pointer(rgb_.data(), f.pointer_x, f.pointer_y);
         if (picture_) {
-            draw_with_chafa();
+            draw_with_chafa(status);
             return;
         }
         std::uint32_t fg = 0xFFFFFFFFu, bg = 0xFFFFFFFFu;
@@ -342,13 +363,73 @@ private:
                 last_x = cx;
             }
         }
-        status_line();
+        status_line(status);
         write_all(STDOUT_FILENO, out_.data(), out_.size());
         out_.clear();
     }
 
+    // Pictures are drawn and written by a thread of their own, so that a
+    // slow terminal (or link) never holds up the PC: a picture that comes
+    // while the one before is still being written replaces any that waits.
+    void start_writer() {
+        if (writer_.joinable()) return;
+        stop_ = false;
+        writer_ = std::thread([this] { write_pictures(); });
+    }
+
+    void stop_writer() {
+        if (!writer_.joinable()) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        writer_.join();
+    }
+
+    void post(const Frame& f) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (full_) ++dropped_;
+            mailbox_ = f;
+            mailbox_status_ = status_text();
+            full_ = true;
+        }
+        wake_.notify_all();
+    }
+
+    void write_pictures() {
+        while (true) {
+            Frame f;
+            std::string status;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                wake_.wait(lock, [this] { return full_ || stop_; });
+                if (!full_) return;  // stopping, and nothing waits
+                f = mailbox_;
+                status = mailbox_status_;
+                full_ = false;
+            }
+            draw(f, status);
+            ++drawn_;
+        }
+    }
+
+    // The last line of the messages held back, printable characters only.
+    std::string status_text() const {
+        std::string line;
+        std::size_t end = messages_.find_last_not_of('\n');
+        if (end != std::string::npos) {
+            std::size_t start = messages_.find_last_of('\n', end);
+            start = start == std::string::npos ? 0 : start + 1;
+            for (char c : messages_.substr(start, end - start + 1))
+                if (c >= 32 && c < 127) line += c;
+        }
+        return line;
+    }
+
     // Pixels or Unicode symbols, drawn by chafa, centred at 4:3.
-    void draw_with_chafa() {
+    void draw_with_chafa(const std::string& status) {
         int cols = pw_, rows = ph_ / 2, left = left_, top = top_;
         if (mode_ == TerminalMode::Pixels) {
             // The largest 4:3 picture in the cells above the status row, at
@@ -360,7 +441,7 @@ private:
             top = std::max(0, (rows_ - 1 - rows) / 2);
         }
         out_ += picture_->draw(rgb_.data(), left, top, cols, rows, cell_w_, cell_h_);
-        status_line();
+        status_line(status);
         write_all(STDOUT_FILENO, out_.data(), out_.size());
         out_.clear();
     }
@@ -381,15 +462,7 @@ private:
         return (r / n) << 16 | (g / n) << 8 | (b / n);
     }
 
-    void status_line() {
-        std::string line;
-        std::size_t end = messages_.find_last_not_of('\n');
-        if (end != std::string::npos) {
-            std::size_t start = messages_.find_last_of('\n', end);
-            start = start == std::string::npos ? 0 : start + 1;
-            for (char c : messages_.substr(start, end - start + 1))
-                if (c >= 32 && c < 127) line += c;
-        }
+    void status_line(std::string line) {
         if (line == shown_status_) return;
         shown_status_ = line;
         if (int(line.size()) > cols_) line.resize(std::size_t(cols_));
@@ -401,6 +474,15 @@ private:
 
     int cols_ = 80, rows_ = 25, pw_ = 80, ph_ = 60, left_ = 0, top_ = 0;
     std::vector<std::uint32_t> rgb_, previous_;
+    // Handed from the PC's thread to the writer.
+    std::thread writer_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    Frame mailbox_;
+    std::string mailbox_status_;
+    bool full_ = false, stop_ = false;
+    std::atomic<std::uint64_t> drawn_{0}, dropped_{0};
+
     TerminalKeys keys_;
     ColourDepth depth_ = ColourDepth::True;
     TerminalMode mode_ = TerminalMode::HalfBlocks;
@@ -409,7 +491,7 @@ private:
     int cell_w_ = 10, cell_h_ = 20;
     TerminalOptions o_;
     std::string keypad_xmit_;
-    Frame last_;
+    Frame last_, posted_;
     bool have_frame_ = false;
     std::string out_, messages_, shown_status_;
     std::uint64_t last_dot_ = 0;

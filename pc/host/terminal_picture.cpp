@@ -58,6 +58,7 @@ struct TerminalPicture::Impl {
     SharpScaler scaler;
     std::vector<std::uint32_t> scaled;
     std::vector<std::uint8_t> rgba;
+    std::vector<std::string> shown_rows;  // symbol modes: what each row shows now
 
     bool pixels() const { return mode == TerminalMode::Pixels; }
 
@@ -82,8 +83,11 @@ struct TerminalPicture::Impl {
             chafa_canvas_config_set_symbol_map(config, map);
             chafa_symbol_map_unref(map);
         }
+        // A picture 35 times a second: chafa's quicker search for symbols.
+        chafa_canvas_config_set_work_factor(config, 0.2f);
         canvas = chafa_canvas_new(config);
         chafa_canvas_config_unref(config);
+        shown_rows.clear();
     }
 };
 
@@ -100,6 +104,8 @@ TerminalPicture::~TerminalPicture() {
     if (impl_->canvas) chafa_canvas_unref(impl_->canvas);
     if (impl_->info) chafa_term_info_unref(impl_->info);
 }
+
+void TerminalPicture::forget() { impl_->shown_rows.clear(); }
 
 std::string TerminalPicture::draw(const std::uint32_t* rgb, int left, int top, int cols, int rows, int cell_w,
                                   int cell_h) {
@@ -127,9 +133,6 @@ std::string TerminalPicture::draw(const std::uint32_t* rgb, int left, int top, i
         m.rgba[4 * i + 2] = std::uint8_t(p);
         m.rgba[4 * i + 3] = 255;
     }
-    if (std::getenv("TREDICI_DEBUG_TERMINAL"))
-        std::fprintf(stderr, "chafa: %d x %d cells of %d x %d, picture %d x %d in %d x %d\n", cols, rows, cell_w, cell_h,
-                     d.w, d.h, w, h);
     chafa_canvas_draw_all_pixels(m.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, m.rgba.data(), w, h, w * 4);
     GString* g = chafa_canvas_print(m.canvas, m.info);
     std::string printed(g->str, g->len);
@@ -140,16 +143,23 @@ std::string TerminalPicture::draw(const std::uint32_t* rgb, int left, int top, i
         std::snprintf(pos, sizeof pos, "\x1b[%d;%dH", top + 1, left + 1);
         out = pos + printed;
     } else {
-        // Row by row, each from its own first cell (chafa ends rows with a line feed).
+        // Row by row, each from its own first cell (chafa ends rows with a
+        // line feed), and only the rows that changed.
+        m.shown_rows.resize(std::size_t(rows));
         std::size_t start = 0;
         for (int row = 0; start <= printed.size() && row < rows; ++row) {
             std::size_t end = printed.find('\n', start);
-            std::snprintf(pos, sizeof pos, "\x1b[%d;%dH", top + row + 1, left + 1);
-            out += pos;
-            out.append(printed, start, end == std::string::npos ? std::string::npos : end - start);
+            std::string line = printed.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            if (line != m.shown_rows[std::size_t(row)]) {
+                std::snprintf(pos, sizeof pos, "\x1b[%d;%dH", top + row + 1, left + 1);
+                out += pos;
+                out += line + "\x1b[0m";
+                m.shown_rows[std::size_t(row)] = line;
+            }
             if (end == std::string::npos) break;
             start = end + 1;
         }
+        return out;
     }
     return out + "\x1b[0m";
 }
@@ -161,5 +171,6 @@ struct TerminalPicture::Impl {};
 TerminalPicture::TerminalPicture(TerminalMode, PixelProtocol, ColourDepth) {}
 TerminalPicture::~TerminalPicture() = default;
 std::string TerminalPicture::draw(const std::uint32_t*, int, int, int, int, int, int) { return ""; }
+void TerminalPicture::forget() {}
 
 #endif

@@ -30,6 +30,8 @@ public:
     // from (left, top), 0-based, `cols` x `rows` of them, each cell_w x
     // cell_h pixels (pixel modes only).
     std::string draw(const std::uint32_t* rgb, int left, int top, int cols, int rows, int cell_w, int cell_h);
+    // The screen was cleared: the next picture is sent whole.
+    void forget();
 
 private:
     struct Impl;
