@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Real pixels in real terminals under Xvfb: xterm with sixels (as a VT340)
+# and kitty with its graphics protocol. The picture is found by asking the
+# terminal, matches the headless frame, a key ends the program with status 0,
+# and the terminal's settings are as they were.
+set -euo pipefail
+razir=$(realpath "$1") pictures=$(realpath "$2") python=$3
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+cp "$pictures/fondo.pcx" "$work/"
+cd "$work"
+fail() { echo "$*"; exit 1; }
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$work/display")
+env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=70 TREDICI_PNG=ref.png "$razir"
+
+# run NAME CLASS TERMINAL...: razir held at retrace 72 in that terminal.
+run() {
+    local name=$1 class=$2
+    shift 2
+    cat >"$work/$name.sh" <<RUN
+cd "$work"
+stty -a >"$work/$name.before"
+TREDICI_HOST=terminal TREDICI_TIME=1000000 TREDICI_HOLD=72 "$razir" --stats=on 2>"$work/$name.err"
+echo \$? >"$work/$name.status"
+stty -a >"$work/$name.after"
+RUN
+    "$@" bash "$work/$name.sh" >"$work/$name.log" 2>&1 &
+    local pid=$! id=""
+    for _ in $(seq 100); do id=$(xdotool search --class "$class" 2>/dev/null | head -1) && [ -n "$id" ] && break; sleep 0.1; done
+    [ -n "$id" ] || fail "$name: no terminal window"
+    local shown=no
+    for _ in $(seq 60); do
+        sleep 0.5
+        xwd -silent -id "$id" 2>/dev/null | convert xwd:- "$work/$name.png" 2>/dev/null || continue
+        if "$python" "$here/compare_terminal.py" "$work/$name.png" ref.png >"$work/$name.compare" 2>&1; then shown=yes; break; fi
+    done
+    cat "$work/$name.compare"
+    [ "$shown" = yes ] || fail "$name: the terminal does not show the frame"
+    xdotool windowfocus --sync "$id" key q
+    for _ in $(seq 100); do [ -s "$work/$name.after" ] && break; sleep 0.1; done
+    [ "$(cat "$work/$name.status" 2>/dev/null)" = 0 ] || { cat "$work/$name.err"; fail "$name: status $(cat "$work/$name.status" 2>/dev/null)"; }
+    diff "$work/$name.before" "$work/$name.after" || fail "$name: terminal settings changed"
+    wait $pid 2>/dev/null || true
+}
+
+if command -v xterm >/dev/null; then
+    run xterm XTerm xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -geometry 100x40+0+0 -e
+fi
+if command -v kitty >/dev/null; then
+    run kitty kitty kitty --config NONE -o background=#ffffff -o initial_window_width=800 \
+        -o initial_window_height=600 -o remember_window_size=no
+fi
+echo "terminal pixels: sixels in xterm and the kitty protocol in kitty show the frame"
