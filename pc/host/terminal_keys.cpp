@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::uint8_t F11_SCAN = 0x85, F12_SCAN = 0x86;
+constexpr std::uint8_t F11_SCAN = 0x85;  // F12 (0x86) is the PC's screenshot key here
 
 TerminalKey function_key(int n) {  // 1-based
     TerminalKey k;
