@@ -29,15 +29,21 @@ stty -a >"$work/$name.after"
 RUN
     "$@" bash "$work/$name.sh" >"$work/$name.log" 2>&1 &
     local pid=$! id=""
-    for _ in $(seq 100); do id=$(xdotool search --class "$class" 2>/dev/null | head -1) && [ -n "$id" ] && break; sleep 0.1; done
+    # The terminal's visible window (a terminal may make hidden ones too); a
+    # busy machine may take a while to start it.
+    for _ in $(seq 300); do
+        id=$(xdotool search --onlyvisible --class "$class" 2>/dev/null | head -1) || true
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
     [ -n "$id" ] || fail "$name: no terminal window"
     local shown=no
-    for _ in $(seq 60); do
+    for _ in $(seq 120); do
         sleep 0.5
         xwd -silent -id "$id" 2>/dev/null | convert xwd:- "$work/$name.png" 2>/dev/null || continue
         if "$python" "$here/compare_terminal.py" "$work/$name.png" ref.png >"$work/$name.compare" 2>&1; then shown=yes; break; fi
     done
-    cat "$work/$name.compare"
+    cat "$work/$name.compare" 2>/dev/null || true
     [ "$shown" = yes ] || fail "$name: the terminal does not show the frame"
     xdotool windowfocus --sync "$id" key q
     for _ in $(seq 100); do [ -s "$work/$name.after" ] && break; sleep 0.1; done
