@@ -1,10 +1,14 @@
 // The stand-in PC on its own: DAC, retrace timing, BIOS, keyboard, heap,
 // clock, C library and settings.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "pc/config.h"
 #include "pc/host/layout.h"
 #include "pc/host/sharp_scaler.h"
 #include "pc/host/terminal_colours.h"
 #include "pc/host/terminal_keys.h"
+#include "pc/host/terminal_picture.h"
 #include "pc/mouse.h"
 #include "tests/support.h"
 
@@ -406,4 +410,26 @@ TEST(TerminalColours, TheNearestATerminalCanShow) {
     append_sgr(s, ColourDepth::C16, true, 2);
     append_sgr(s, ColourDepth::True, false, 0x102030);
     EXPECT_EQ(s, "\x1b[38;5;196m\x1b[101m\x1b[32m\x1b[48;2;16;32;48m");
+}
+
+TEST(TerminalQuery, TheAnswersTellPixelsAndCellSize) {
+    struct Case { std::string reply; PixelProtocol protocol; int cell_w, cell_h; } cases[] = {
+        {"\x1b[?62;4;6;22c", PixelProtocol::Sixels, 0, 0},                        // xterm as a VT340
+        {"\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;c", PixelProtocol::Kitty, 10, 20},  // kitty
+        {"\x1b[6;13;6t\x1b[?1;2c", PixelProtocol::None, 6, 13},                    // text only
+        {"", PixelProtocol::None, 0, 0},                                           // no answer at all
+    };
+    for (auto& c : cases) {
+        int in[2];
+        ASSERT_EQ(::pipe(in), 0);
+        ASSERT_EQ(::write(in[1], c.reply.data(), c.reply.size()), ssize_t(c.reply.size()));
+        int out = ::open("/dev/null", O_WRONLY);
+        TerminalAbilities a = query_terminal(in[0], out, 50);
+        EXPECT_EQ(a.protocol, c.protocol) << c.reply.substr(1);
+        EXPECT_EQ(a.cell_w, c.cell_w) << c.reply.substr(1);
+        EXPECT_EQ(a.cell_h, c.cell_h) << c.reply.substr(1);
+        ::close(in[0]);
+        ::close(in[1]);
+        ::close(out);
+    }
 }

@@ -157,7 +157,15 @@ public:
             return;
         }
         if (asked == TerminalMode::Auto || asked == TerminalMode::Pixels) {
-            protocol_ = query_pixel_protocol(STDIN_FILENO, STDOUT_FILENO, 300);
+            TerminalAbilities a = query_terminal(STDIN_FILENO, STDOUT_FILENO, 300);
+            protocol_ = a.protocol;
+            if (a.cell_w > 0) {
+                // Its cells' size as the terminal tells it, where the kernel's window size has none.
+                told_cell_w_ = a.cell_w;
+                told_cell_h_ = a.cell_h;
+                cell_w_ = a.cell_w;
+                cell_h_ = a.cell_h;
+            }
             if (protocol_ != PixelProtocol::None) mode_ = TerminalMode::Pixels;
             else if (asked == TerminalMode::Pixels) protocol_ = PixelProtocol::Sixels;  // asked for: try sixels
         }
@@ -312,6 +320,9 @@ private:
                 if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
                     cell_w_ = std::max(1, ws.ws_xpixel / ws.ws_col);
                     cell_h_ = std::max(1, ws.ws_ypixel / ws.ws_row);
+                } else if (told_cell_w_ > 0) {
+                    cell_w_ = told_cell_w_;
+                    cell_h_ = told_cell_h_;
                 }
             }
             TerminalGrid g = terminal_grid(cols_, rows_);
@@ -489,6 +500,7 @@ private:
     PixelProtocol protocol_ = PixelProtocol::None;
     std::unique_ptr<TerminalPicture> picture_;
     int cell_w_ = 10, cell_h_ = 20;
+    int told_cell_w_ = 0, told_cell_h_ = 0;
     TerminalOptions o_;
     std::string keypad_xmit_;
     Frame last_, posted_;

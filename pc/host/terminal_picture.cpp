@@ -15,33 +15,44 @@
 #include <chafa.h>
 #endif
 
-PixelProtocol query_pixel_protocol(int in_fd, int out_fd, int timeout_ms) {
-    // A kitty graphics query, then the device attributes: every terminal
-    // answers the second, and one that knows the first answers it before.
-    static const char ask[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[c";
-    if (::write(out_fd, ask, sizeof ask - 1) != ssize_t(sizeof ask - 1)) return PixelProtocol::None;
+TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms) {
+    TerminalAbilities a;
+    static const char ask[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[c";
+    if (::write(out_fd, ask, sizeof ask - 1) != ssize_t(sizeof ask - 1)) return a;
     std::string reply;
     int waited = 0;
-    while (waited < timeout_ms) {
+    auto answered = [&] {
+        std::size_t da = reply.find("\x1b[?");
+        return da != std::string::npos && reply.find('c', da) != std::string::npos;
+    };
+    while (waited < timeout_ms && !answered()) {
         pollfd p{in_fd, POLLIN, 0};
         if (::poll(&p, 1, 10) > 0) {
             char buf[256];
             ssize_t n = ::read(in_fd, buf, sizeof buf);
-            if (n > 0) reply.append(buf, std::size_t(n));
+            if (n <= 0) break;
+            reply.append(buf, std::size_t(n));
         } else {
             waited += 10;
         }
-        std::size_t da = reply.find("\x1b[?");
-        if (da != std::string::npos && reply.find('c', da) != std::string::npos) break;
     }
-    if (reply.find("\x1b_Gi=31;OK") != std::string::npos) return PixelProtocol::Kitty;
+    if (reply.find("\x1b_Gi=31;OK") != std::string::npos) a.protocol = PixelProtocol::Kitty;
     std::size_t da = reply.find("\x1b[?");
-    if (da != std::string::npos) {
+    if (a.protocol == PixelProtocol::None && da != std::string::npos) {
         std::size_t end = reply.find('c', da);
         std::string params = ";" + reply.substr(da + 3, end == std::string::npos ? std::string::npos : end - da - 3) + ";";
-        if (params.find(";4;") != std::string::npos) return PixelProtocol::Sixels;
+        if (params.find(";4;") != std::string::npos) a.protocol = PixelProtocol::Sixels;
     }
-    return PixelProtocol::None;
+    // CSI 6 ; height ; width t
+    std::size_t cell = reply.find("\x1b[6;");
+    if (cell != std::string::npos) {
+        int h = 0, w = 0;
+        if (std::sscanf(reply.c_str() + cell, "\x1b[6;%d;%dt", &h, &w) == 2 && h > 0 && w > 0 && h < 1000 && w < 1000) {
+            a.cell_w = w;
+            a.cell_h = h;
+        }
+    }
+    return a;
 }
 
 #ifdef TREDICI_HAVE_CHAFA

@@ -14,9 +14,14 @@
 enum class TerminalMode { Auto, Pixels, Sextants, Quadrants, HalfBlocks };
 enum class PixelProtocol { None, Kitty, Sixels };
 
-// What the terminal answers to a kitty graphics query and a device
-// attributes request (within `timeout_ms`), on a terminal in raw mode.
-PixelProtocol query_pixel_protocol(int in_fd, int out_fd, int timeout_ms);
+// What the terminal answers, on a terminal in raw mode within `timeout_ms`:
+// a kitty graphics query, its cell size in pixels (CSI 16 t), and the device
+// attributes, which every terminal answers last.
+struct TerminalAbilities {
+    PixelProtocol protocol = PixelProtocol::None;
+    int cell_w = 0, cell_h = 0;  // 0: not told
+};
+TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms);
 bool chafa_available();  // built with chafa
 
 class TerminalPicture {
