@@ -14,6 +14,12 @@ struct Frame {
     bool pointer_visible = false;                 // mouse pointer, drawn by hosts
     int pointer_x = 0, pointer_y = 0;             // in screen pixels
 
+    // Whether a host would show the same thing for both (time aside).
+    bool shows_same(const Frame& o) const {
+        return mode == o.mode && index == o.index && rgb == o.rgb && pointer_visible == o.pointer_visible &&
+               pointer_x == o.pointer_x && pointer_y == o.pointer_y;
+    }
+
     // Colour of the pixel at (x, y), 8-bit components.
     const std::uint8_t* colour(int x, int y) const { return &rgb[index[y * W + x] * 3]; }
 };

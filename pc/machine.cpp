@@ -193,8 +193,15 @@ std::string Machine::program_path(const char* name) const {
     return dir_ + "/" + name;
 }
 
-std::string Machine::installed_pictures() const {
-    // bin/PROGRAM and share/tredici/pictures under one prefix: wherever installed.
+const std::string& Machine::installed_pictures() {
+    // Looked for once: bin/PROGRAM and share/tredici/pictures under one prefix, wherever installed.
+    if (installed_looked_) return installed_;
+    installed_looked_ = true;
+    installed_ = find_installed_pictures();
+    return installed_;
+}
+
+std::string Machine::find_installed_pictures() {
     char exe[4096];
     ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return "";
@@ -362,9 +369,8 @@ void host_display_lost(const char* why) {
 void Machine::display_lost() {
     ending::mark_ending();
     (void)display_.release();  // its library cannot be called any more: left to the exit
-    bool ok = finish();
+    finish();
     std::fflush(nullptr);
-    (void)ok;
     std::_Exit(1);
 }
 

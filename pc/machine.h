@@ -56,7 +56,7 @@ public:
     // name of the program's taken there.
     const std::string& program_dir() const { return dir_; }
     std::string program_path(const char* name) const;
-    std::string installed_pictures() const;  // beside the installed program, or empty
+    const std::string& installed_pictures();  // beside the installed program, or empty
 
     std::uint64_t frames() const { return frames_; }
     const Frame& last_frame() const { return frame_; }
@@ -93,6 +93,9 @@ private:
     std::uint64_t hold_frame_ = 0;
     bool headless_ = true;
     std::string dir_;
+    static std::string find_installed_pictures();
+    std::string installed_;
+    bool installed_looked_ = false;
     bool finished_ = false;
     bool output_failed_ = false;
     bool stats_ = false;

@@ -197,10 +197,7 @@ public:
         // About 35 pictures a second are plenty for a terminal, and half the
         // bytes; a picture the same as the one drawn last is not drawn again.
         if (drawn_any_ && f.dot - last_dot_ < pc_timing::DOTS_PER_SECOND / 36 && !g_resized) return;
-        if (drawn_any_ && !g_resized && f.index == posted_.index && f.rgb == posted_.rgb &&
-            f.pointer_visible == posted_.pointer_visible && f.pointer_x == posted_.pointer_x &&
-            f.pointer_y == posted_.pointer_y)
-            return;
+        if (drawn_any_ && !g_resized && f.shows_same(posted_)) return;
         posted_ = f;
         last_dot_ = f.dot;
         drawn_any_ = true;

@@ -82,7 +82,7 @@ public:
 
     // The PC's thread: the newest picture into the mailbox.
     void present(const Frame& f) override {
-        if (posted_any_ && same_picture(f, posted_)) return;
+        if (posted_any_ && f.shows_same(posted_)) return;
         posted_ = f;
         posted_any_ = true;
         post(f);
@@ -131,11 +131,6 @@ public:
     }
 
 private:
-    static bool same_picture(const Frame& a, const Frame& b) {
-        return a.mode == b.mode && a.index == b.index && a.rgb == b.rgb && a.pointer_visible == b.pointer_visible &&
-               a.pointer_x == b.pointer_x && a.pointer_y == b.pointer_y;
-    }
-
     void post(const Frame& f) {
         {
             std::lock_guard<std::mutex> lock(frame_mutex_);
