@@ -173,7 +173,7 @@ const std::vector<SettingDef> TABLE = {
      "the folder the program sees as its current one",
      [](S& s, const std::string& v) { return path_value(v, s.dir); }},
     {"terminal", "TREDICI_TERMINAL", "MODE", "auto, pixels, sextants, quadrants or half-blocks",
-     "pixels where the terminal has them, else half blocks", "how the terminal shows the picture",
+     "pixels where the terminal has them, else quadrants", "how the terminal shows the picture",
      [](S& s, const std::string& v) {
          static const char* names[] = {"auto", "pixels", "sextants", "quadrants", "half-blocks"};
          for (int i = 0; i < 5; ++i)

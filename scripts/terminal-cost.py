@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """CPU per picture and bytes per second of the terminal host: razir and davuz
 for ten real-clock seconds in a pseudo-terminal of 80 x 24 and 200 x 60 cells
-(10 x 20 pixels each), in every mode. Nothing reads the picture but this
+(10 x 20 pixels each), in every mode; for pixels the script answers the
+terminal's question as xterm (sixels) or kitty would. Nothing reads the picture but this
 script, which counts the bytes as fast as they come.
     scripts/terminal-cost.py [BUILD]"""
 import fcntl
@@ -19,15 +20,16 @@ print("| program | cells | mode | CPU per picture | pictures | bytes per second 
 print("|---|---|---|---|---|---|")
 for program in ("razir/razir", "davuz/davuz"):
     for cols, rows in ((80, 24), (200, 60)):
-        for mode in ("half-blocks", "quadrants", "sextants", "pixels"):
+        for mode in ("half-blocks", "quadrants", "sextants", "sixels", "kitty"):
             pid, fd = pty.fork()
             if pid == 0:
                 os.environ.update(TREDICI_HOST="terminal", TREDICI_KEYS="701", TREDICI_STATS="on",
                                   TERM="xterm-256color", COLORTERM="truecolor")
                 os.execv(os.path.join(build, program),
-                         [program, "--dir=" + pictures, "--terminal=" + mode, "--time=1000000"])
+                         [program, "--dir=" + pictures, "--time=1000000",
+                          "--terminal=" + ("pixels" if mode in ("sixels", "kitty") else mode)])
             fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, cols * 10, rows * 20))
-            total, out = 0, b""
+            total, out, asked = 0, b"", False
             start = time.time()
             while True:
                 try:
@@ -38,6 +40,10 @@ for program in ("razir/razir", "davuz/davuz"):
                     break
                 total += len(data)
                 out = (out + data)[-4096:]
+                if not asked and b"\x1b[c" in data:
+                    # The terminal's answers: the kitty protocol, or sixels.
+                    asked = True
+                    os.write(fd, b"\x1b_Gi=31;OK\x1b\\\x1b[?62;c" if mode == "kitty" else b"\x1b[?62;4c")
             _, status, usage = os.wait4(pid, 0)
             seconds = time.time() - start
             drawn = re.search(rb"(\d+) pictures drawn", out)

@@ -6,6 +6,7 @@
 #include "pc/config.h"
 #include "pc/host/layout.h"
 #include "pc/host/sharp_scaler.h"
+#include "pc/host/terminal_cells.h"
 #include "pc/host/terminal_colours.h"
 #include "pc/host/terminal_keys.h"
 #include "pc/host/terminal_picture.h"
@@ -351,6 +352,10 @@ TEST(TerminalKeys, EverySequenceIsOneKeyAndNothingIsLeft) {
         {"\x1b[5~", 0x49, 0, false},    {"\x1b[3~", 0x53, 0, false},    {"\x1bOq", 0x4F, '1', false},
         {"\x1bOM", 0x1C, 13, false},    {"\x1bx", 0x2D, 0, false},      {"\x1b[97u", 0x1E, 'a', false},
         {"\x1b[Z", 0x0F, 0, false},     {"q", 0x10, 'q', false},        {"\r", 0x1C, 13, false},
+        // kitty's keyboard protocol: Esc, Alt, Ctrl, the keypad, alternate keys and event types
+        {"\x1b[27u", 0x01, 27, false},   {"\x1b[120;3u", 0x2D, 0, false}, {"\x1b[97;5u", 0x1E, 1, false},
+        {"\x1b[105;5u", 0x17, 9, false}, {"\x1b[57399u", 0x52, '0', false}, {"\x1b[57411u", 0x37, '*', false},
+        {"\x1b[57419u", 0x48, 0, false},  {"\x1b[97:65;2:1u", 0x1E, 'a', false}, {"\x1b[13u", 0x1C, 13, false},
     };
     for (auto& c : cases) {
         TerminalKeys k;
@@ -371,6 +376,12 @@ TEST(TerminalKeys, EverySequenceIsOneKeyAndNothingIsLeft) {
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_EQ(keys[0].key.scan, 0x3B);
     EXPECT_EQ(keys[1].key.ch, 'q');
+    // Ctrl+C sent as a key is the terminal's interrupt, not a character.
+    TerminalKeys kitty;
+    kitty.feed(reinterpret_cast<const unsigned char*>("\x1b[99;5u"), 7, 0);
+    keys = kitty.take(0);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_TRUE(keys[0].interrupt);
 }
 
 TEST(TerminalKeys, AKeyInPiecesWaitsAndALoneEscWaitsAMoment) {
@@ -413,11 +424,12 @@ TEST(TerminalColours, TheNearestATerminalCanShow) {
 }
 
 TEST(TerminalQuery, TheAnswersTellPixelsAndCellSize) {
-    struct Case { std::string reply; PixelProtocol protocol; int cell_w, cell_h; } cases[] = {
-        {"\x1b[?62;4;6;22c", PixelProtocol::Sixels, 0, 0},                        // xterm as a VT340
-        {"\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?62;c", PixelProtocol::Kitty, 10, 20},  // kitty
-        {"\x1b[6;13;6t\x1b[?1;2c", PixelProtocol::None, 6, 13},                    // text only
-        {"", PixelProtocol::None, 0, 0},                                           // no answer at all
+    struct Case { std::string reply; PixelProtocol protocol; int cell_w, cell_h; bool keys; } cases[] = {
+        {"\x1b[?62;4;6;22c", PixelProtocol::Sixels, 0, 0, false},                          // xterm as a VT340
+        {"\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?0u\x1b[?62;c", PixelProtocol::Kitty, 10, 20, true},  // kitty
+        {"\x1b[?1u\x1b[?62;4c", PixelProtocol::Sixels, 0, 0, true},                         // foot, say
+        {"\x1b[6;13;6t\x1b[?1;2c", PixelProtocol::None, 6, 13, false},                      // text only
+        {"", PixelProtocol::None, 0, 0, false},                                             // no answer at all
     };
     for (auto& c : cases) {
         int in[2];
@@ -428,8 +440,79 @@ TEST(TerminalQuery, TheAnswersTellPixelsAndCellSize) {
         EXPECT_EQ(a.protocol, c.protocol) << c.reply.substr(1);
         EXPECT_EQ(a.cell_w, c.cell_w) << c.reply.substr(1);
         EXPECT_EQ(a.cell_h, c.cell_h) << c.reply.substr(1);
+        EXPECT_EQ(a.kitty_keys, c.keys) << c.reply.substr(1);
         ::close(in[0]);
         ::close(in[1]);
         ::close(out);
+    }
+}
+
+TEST(TerminalCells, EachCellShowsItsClosestSplitInTwoColours) {
+    const std::uint32_t A = 0x102030, B = 0xF0E0D0, C = 0xF4E4D4;
+    struct Case {
+        CellShape shape;
+        std::vector<std::uint32_t> parts;
+        std::uint32_t glyph, fg, bg;
+    } cases[] = {
+        {CellShape::HalfBlocks, {A, B}, 0x2580, A, B},
+        {CellShape::Quadrants, {A, A, B, B}, 0x2584, B, A},          // lower half
+        {CellShape::Quadrants, {A, B, B, A}, 0x259E, B, A},          // a diagonal
+        {CellShape::Quadrants, {A, A, A, A}, 0x20, A, A},            // one colour: a space
+        {CellShape::Quadrants, {A, B, C, A}, 0x259E, 0xF2E2D2, A},  // two close colours share their mean
+        {CellShape::Sextants, {A, B, A, A, A, A}, 0x1FB01, B, A},    // the first and last of the block
+        {CellShape::Sextants, {A, B, B, B, B, B}, 0x1FB3B, B, A},
+        {CellShape::Sextants, {A, B, A, B, A, B}, 0x2590, B, A},     // the right half, from Block Elements
+        {CellShape::Sextants, {A, A, A, A, B, B}, 0x1FB2D, B, A},
+    };
+    for (auto& c : cases) {
+        TerminalCells cells(c.shape, ColourDepth::True);
+        TerminalCells::Cell got = cells.encode(c.parts.data());
+        EXPECT_EQ(got.glyph, c.glyph) << std::hex << c.parts[1];
+        EXPECT_EQ(got.fg, c.fg) << std::hex << c.glyph;
+        EXPECT_EQ(got.bg, c.bg) << std::hex << c.glyph;
+    }
+    // Two colours that are one at 16 colours: a space.
+    const std::uint32_t near[] = {0xC00000, 0xD00000, 0xC00000, 0xD00000};
+    EXPECT_EQ(TerminalCells(CellShape::Quadrants, ColourDepth::C16).encode(near).glyph, 0x20u);
+}
+
+TEST(TerminalCells, OnlyTheCellsThatChangedAreSentAgain) {
+    std::vector<std::uint32_t> rgb(320 * 200, 0x204060);
+    TerminalCells cells(CellShape::Sextants, ColourDepth::True);
+    std::string first, second, third;
+    cells.draw(rgb.data(), 3, 2, 40, 20, first);
+    cells.draw(rgb.data(), 3, 2, 40, 20, second);
+    EXPECT_NE(first.find("\x1b[3;4H"), std::string::npos);
+    EXPECT_EQ(second, "");
+    rgb[100 * 320 + 160] = 0xFFFFFF;  // under cell (20, 10)
+    cells.draw(rgb.data(), 3, 2, 40, 20, third);
+    EXPECT_EQ(third.rfind("\x1b[13;24H", 0), 0u) << third;
+    EXPECT_LT(third.size(), 64u);
+    cells.forget();
+    third.clear();
+    cells.draw(rgb.data(), 3, 2, 40, 20, third);
+    EXPECT_GT(third.size(), first.size() / 2);
+}
+
+TEST(TerminalPixels, AfterTheFirstPictureOnlyTheChangedCellsAreSent) {
+    std::vector<std::uint32_t> rgb(320 * 200);
+    for (int i = 0; i < 320 * 200; ++i) rgb[std::size_t(i)] = std::uint32_t(i % 320 * 0x10203 + i / 320 * 0x30201) & 0xFFFFFF;
+    for (PixelProtocol protocol : {PixelProtocol::Kitty, PixelProtocol::Sixels}) {
+        if (protocol == PixelProtocol::Sixels && !sixels_available()) continue;
+        TerminalPicture picture(protocol);
+        std::string whole = picture.draw(rgb.data(), 2, 1, 32, 12, 10, 20);
+        EXPECT_EQ(picture.draw(rgb.data(), 2, 1, 32, 12, 10, 20), "");
+        rgb[100 * 320 + 160] ^= 0xFFFFFF;  // the middle of the picture
+        std::string part = picture.draw(rgb.data(), 2, 1, 32, 12, 10, 20);
+        EXPECT_LT(part.size() * 8, whole.size()) << int(protocol);
+        if (protocol == PixelProtocol::Kitty) {
+            EXPECT_NE(whole.find("a=T,f=24,s=320,v=240,i=213,p=1,c=32,r=12"), std::string::npos);
+            // Only the pixels that changed: x 160, y 120 (at 4:3) and the rows beside it.
+            EXPECT_EQ(part.find("\x1b_Ga=f,r=1,i=213,f=24,x=160,y=119,s=1,v=3,"), 0u) << part.substr(0, 60);
+        } else {
+            EXPECT_EQ(part.find("\x1b[7;19H"), 0u) << part.substr(0, 20);  // its cell, (16, 5) of the picture
+        }
+        rgb[100 * 320 + 160] ^= 0xFFFFFF;
+        picture.draw(rgb.data(), 2, 1, 32, 12, 10, 20);
     }
 }

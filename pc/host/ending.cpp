@@ -105,4 +105,13 @@ void take_typed_interrupts(bool on) { g_take_typed = on ? 1 : 0; }
 int typed_interrupts() { return g_typed_unread; }
 void consume_typed_interrupt() { g_typed_unread = 0; }
 
+void note_typed_interrupt() {
+    if (g_typed_seen) {
+        g_pending = SIGINT;
+        return;
+    }
+    g_typed_seen = 1;
+    g_typed_unread = 1;
+}
+
 }  // namespace ending

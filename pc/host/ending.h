@@ -30,5 +30,8 @@ void on_immediate_end(void (*restore)());
 void take_typed_interrupts(bool on);
 int typed_interrupts();
 void consume_typed_interrupt();
+// A Ctrl+C the terminal sent as a key (it then sends no signal): counted as
+// a typed one, so that a second ends the process by SIGINT.
+void note_typed_interrupt();
 
 }  // namespace ending

@@ -30,6 +30,7 @@
 #include "pc/host/host.h"
 #include "pc/host/keys.h"
 #include "pc/host/screenshots.h"
+#include "pc/host/terminal_cells.h"
 #include "pc/host/terminal_colours.h"
 #include "pc/host/terminal_keys.h"
 #include "pc/host/terminal_picture.h"
@@ -46,10 +47,15 @@ struct termios g_saved;
 volatile sig_atomic_t g_raw = 0;        // termios changed
 volatile sig_atomic_t g_picture = 0;    // alternate screen in use
 volatile sig_atomic_t g_resized = 1;
+volatile sig_atomic_t g_kitty_keys = 0;  // kitty's keyboard protocol asked for
 int g_stderr_saved = -1;  // the real stderr while it is held back
 int g_stderr_held = -1;   // where it goes meanwhile
 
 const char LEAVE[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// What removes a picture the terminal keeps in memory (kitty's), sent on
+// leaving too.
+char g_remove_picture[64] = "";
+std::size_t g_remove_picture_length = 0;
 // The terminal's keypad_local string (from terminfo), sent on leaving too.
 char g_keypad_local[64] = "";
 std::size_t g_keypad_local_length = 0;
@@ -69,6 +75,9 @@ void write_all(int fd, const char* p, std::size_t n) {
 // Everything in these is async-signal-safe.
 void restore_screen() {
     if (g_picture) {
+        if (g_kitty_keys) write_all(STDOUT_FILENO, "\x1b[<u", 4);  // before leaving the screen it was set on
+        g_kitty_keys = 0;
+        write_all(STDOUT_FILENO, g_remove_picture, g_remove_picture_length);
         write_all(STDOUT_FILENO, LEAVE, sizeof LEAVE - 1);
         write_all(STDOUT_FILENO, g_keypad_local, g_keypad_local_length);
         g_picture = 0;
@@ -148,17 +157,17 @@ public:
     }
 
     // Real pixels where the terminal has them (asked, not guessed from
-    // TERM), else what the setting names; half blocks when nothing else.
+    // TERM), else what the setting names; quadrants when nothing else: they
+    // come closer to the picture than half blocks, and unlike sextants every
+    // monospace font has them.
     void choose_mode() {
         TerminalMode asked = TerminalMode(o_.mode);
-        mode_ = asked == TerminalMode::Auto ? TerminalMode::HalfBlocks : asked;
-        if (!chafa_available()) {
-            mode_ = TerminalMode::HalfBlocks;
-            return;
-        }
+        mode_ = asked == TerminalMode::Auto ? TerminalMode::Quadrants : asked;
+        TerminalAbilities a = query_terminal(STDIN_FILENO, STDOUT_FILENO, 300);
+        kitty_keys_ = a.kitty_keys;
         if (asked == TerminalMode::Auto || asked == TerminalMode::Pixels) {
-            TerminalAbilities a = query_terminal(STDIN_FILENO, STDOUT_FILENO, 300);
             protocol_ = a.protocol;
+            if (protocol_ == PixelProtocol::Sixels && !sixels_available()) protocol_ = PixelProtocol::None;
             if (a.cell_w > 0) {
                 // Its cells' size as the terminal tells it, where the kernel's window size has none.
                 told_cell_w_ = a.cell_w;
@@ -167,7 +176,14 @@ public:
                 cell_h_ = a.cell_h;
             }
             if (protocol_ != PixelProtocol::None) mode_ = TerminalMode::Pixels;
-            else if (asked == TerminalMode::Pixels) protocol_ = PixelProtocol::Sixels;  // asked for: try sixels
+            else if (asked == TerminalMode::Pixels)  // asked for: try sixels, else the best text
+                protocol_ = sixels_available() ? PixelProtocol::Sixels : PixelProtocol::None;
+            if (mode_ == TerminalMode::Pixels && protocol_ == PixelProtocol::None) mode_ = TerminalMode::Quadrants;
+        }
+        if (protocol_ == PixelProtocol::Kitty && mode_ == TerminalMode::Pixels) {
+            const char* r = TerminalPicture::remove_sequence(protocol_);
+            std::strcpy(g_remove_picture, r);
+            g_remove_picture_length = std::strlen(r);
         }
     }
 
@@ -175,12 +191,23 @@ public:
         if (mode == 0x13 && !g_picture) {
             hold_stderr();
             write_all(STDOUT_FILENO, "\x1b[?1049h\x1b[?25l\x1b[2J", 18);
-            // Keys as terminfo describes them (application cursor and keypad).
+            // Keys as terminfo describes them (application cursor and keypad),
+            // or as kitty's keyboard protocol tells them apart (Esc at once,
+            // Alt and Ctrl unmistakable), on this screen only.
             write_all(STDOUT_FILENO, keypad_xmit_.data(), keypad_xmit_.size());
+            if (kitty_keys_) {
+                write_all(STDOUT_FILENO, "\x1b[>1u", 6);
+                g_kitty_keys = 1;
+            }
             g_picture = 1;
             g_resized = 1;
-            if (mode_ != TerminalMode::HalfBlocks && !picture_)
-                picture_ = std::make_unique<TerminalPicture>(mode_, protocol_, depth_);
+            if (mode_ == TerminalMode::Pixels && !picture_)
+                picture_ = std::make_unique<TerminalPicture>(protocol_);
+            if (mode_ != TerminalMode::Pixels && !cells_)
+                cells_ = std::make_unique<TerminalCells>(mode_ == TerminalMode::Sextants    ? CellShape::Sextants
+                                                         : mode_ == TerminalMode::Quadrants ? CellShape::Quadrants
+                                                                                            : CellShape::HalfBlocks,
+                                                         depth_);
             start_writer();
         } else if (mode != 0x13 && g_picture) {
             stop_writer();
@@ -290,6 +317,7 @@ private:
         while ((n = ::read(STDIN_FILENO, buf, sizeof buf)) > 0) keys_.feed(buf, std::size_t(n), now);
         for (const TerminalKey& k : keys_.take(now, final)) {
             if (k.screenshot) screenshot();
+            else if (k.interrupt) ending::note_typed_interrupt();
             else kb.push(k.key.scan, k.key.ch);
         }
     }
@@ -329,8 +357,8 @@ private:
             ph_ = g.ph;
             left_ = g.left;
             top_ = g.top;
-            previous_.assign(std::size_t(pw_) * ph_, 0xFFFFFFFFu);
             if (picture_) picture_->forget();
+            if (cells_) cells_->forget();
             out_ = "\x1b[0m\x1b[2J";
         }
         rgb_.resize(320 * 200);
@@ -340,37 +368,10 @@ private:
         }
         if (f.pointer_visible) draw_pointer(rgb_.data(), f.pointer_x, f.pointer_y);
         if (picture_) {
-            draw_with_chafa(status);
+            draw_pixels(status);
             return;
         }
-        std::uint32_t fg = 0xFFFFFFFFu, bg = 0xFFFFFFFFu;
-        char buf[64];
-        for (int cy = 0; cy < ph_ / 2; ++cy) {
-            int last_x = -2;
-            for (int cx = 0; cx < pw_; ++cx) {
-                std::uint32_t top = colour_code(depth_, sample(cx, 2 * cy));
-                std::uint32_t bottom = colour_code(depth_, sample(cx, 2 * cy + 1));
-                std::uint32_t& pt = previous_[std::size_t(2 * cy) * pw_ + cx];
-                std::uint32_t& pb = previous_[std::size_t(2 * cy + 1) * pw_ + cx];
-                if (pt == top && pb == bottom) continue;
-                pt = top;
-                pb = bottom;
-                if (last_x != cx - 1) {
-                    std::snprintf(buf, sizeof buf, "\x1b[%d;%dH", top_ + cy + 1, left_ + cx + 1);
-                    out_ += buf;
-                }
-                if (top != fg) {
-                    append_sgr(out_, depth_, true, top);
-                    fg = top;
-                }
-                if (bottom != bg) {
-                    append_sgr(out_, depth_, false, bottom);
-                    bg = bottom;
-                }
-                out_ += "\xe2\x96\x80";  // upper half block
-                last_x = cx;
-            }
-        }
+        cells_->draw(rgb_.data(), left_, top_, pw_, ph_ / 2, out_);
         status_line(status);
         write_all(STDOUT_FILENO, out_.data(), out_.size());
         out_.clear();
@@ -436,38 +437,19 @@ private:
         return line;
     }
 
-    // Pixels or Unicode symbols, drawn by chafa, centred at 4:3.
-    void draw_with_chafa(const std::string& status) {
-        int cols = pw_, rows = ph_ / 2, left = left_, top = top_;
-        if (mode_ == TerminalMode::Pixels) {
-            // The largest 4:3 picture in the cells above the status row, at
-            // most 960 x 720 pixels: no more detail than that is there.
-            Rect d = fit_picture(std::min(cols_ * cell_w_, 960), std::min((rows_ - 1) * cell_h_, 720), false);
-            cols = std::max(1, (d.w + cell_w_ - 1) / cell_w_);
-            rows = std::max(1, (d.h + cell_h_ - 1) / cell_h_);
-            left = std::max(0, (cols_ - cols) / 2);
-            top = std::max(0, (rows_ - 1 - rows) / 2);
-        }
+    // Real pixels, centred at 4:3.
+    void draw_pixels(const std::string& status) {
+        // The largest 4:3 picture in the cells above the status row, at
+        // most 960 x 720 pixels: no more detail than that is there.
+        Rect d = fit_picture(std::min(cols_ * cell_w_, 960), std::min((rows_ - 1) * cell_h_, 720), false);
+        int cols = std::max(1, (d.w + cell_w_ - 1) / cell_w_);
+        int rows = std::max(1, (d.h + cell_h_ - 1) / cell_h_);
+        int left = std::max(0, (cols_ - cols) / 2);
+        int top = std::max(0, (rows_ - 1 - rows) / 2);
         out_ += picture_->draw(rgb_.data(), left, top, cols, rows, cell_w_, cell_h_);
         status_line(status);
         write_all(STDOUT_FILENO, out_.data(), out_.size());
         out_.clear();
-    }
-
-    // The mean colour of the picture pixels under terminal pixel (x, y).
-    std::uint32_t sample(int x, int y) const {
-        int x0 = x * 320 / pw_, x1 = std::max(x0 + 1, (x + 1) * 320 / pw_);
-        int y0 = y * 200 / ph_, y1 = std::max(y0 + 1, (y + 1) * 200 / ph_);
-        unsigned r = 0, g = 0, b = 0, n = 0;
-        for (int yy = y0; yy < y1; ++yy)
-            for (int xx = x0; xx < x1; ++xx) {
-                std::uint32_t c = rgb_[yy * 320 + xx];
-                r += c >> 16;
-                g += (c >> 8) & 255;
-                b += c & 255;
-                ++n;
-            }
-        return (r / n) << 16 | (g / n) << 8 | (b / n);
     }
 
     void status_line(std::string line) {
@@ -481,7 +463,7 @@ private:
     }
 
     int cols_ = 80, rows_ = 25, pw_ = 80, ph_ = 60, left_ = 0, top_ = 0;
-    std::vector<std::uint32_t> rgb_, previous_;
+    std::vector<std::uint32_t> rgb_;
     // Handed from the PC's thread to the writer.
     std::thread writer_;
     std::mutex mutex_;
@@ -495,7 +477,9 @@ private:
     ColourDepth depth_ = ColourDepth::True;
     TerminalMode mode_ = TerminalMode::HalfBlocks;
     PixelProtocol protocol_ = PixelProtocol::None;
+    bool kitty_keys_ = false;
     std::unique_ptr<TerminalPicture> picture_;
+    std::unique_ptr<TerminalCells> cells_;
     int cell_w_ = 10, cell_h_ = 20;
     int told_cell_w_ = 0, told_cell_h_ = 0;
     TerminalOptions o_;

@@ -30,6 +30,39 @@ TerminalKey plain(PcKey p) {
     return k;
 }
 
+// kitty's keyboard protocol: CSI code ; modifiers u, the code a key's own
+// (its character, or one of the protocol's numbers for Esc, Enter, the
+// keypad), the modifiers 1 + Shift 1, Alt 2, Ctrl 4.
+bool kitty_key(int code, int modifiers, TerminalKey& out) {
+    const int held = modifiers > 0 ? modifiers - 1 : 0;
+    const bool alt = held & 2, ctrl = held & 4;
+    static const PcKey keypad[] = {
+        {0x52, '0'}, {0x4F, '1'}, {0x50, '2'}, {0x51, '3'}, {0x4B, '4'}, {0x4C, '5'}, {0x4D, '6'},
+        {0x47, '7'}, {0x48, '8'}, {0x49, '9'}, {0x53, '.'}, {0x35, '/'}, {0x37, '*'}, {0x4A, '-'},
+        {0x4E, '+'}, {0x1C, 13},  {0x0D, '='}, {0x53, ','}, pc_keys::LEFT, pc_keys::RIGHT, pc_keys::UP,
+        pc_keys::DOWN, pc_keys::PAGE_UP, pc_keys::PAGE_DOWN, pc_keys::HOME, pc_keys::END, pc_keys::INSERT,
+        pc_keys::DELETE, {0x4C, 0},
+    };
+    if (code >= 57399 && code < 57399 + int(sizeof keypad / sizeof keypad[0])) {
+        out = plain(keypad[code - 57399]);
+        return true;
+    }
+    if (code <= 0 || code >= 127) return false;
+    unsigned char c = static_cast<unsigned char>(code);
+    if (ctrl && c >= 'a' && c <= 'z') {
+        if (c == 'c' && !alt) {
+            out.interrupt = true;  // Ctrl+C, sent as a key: as if typed
+            return true;
+        }
+        c = static_cast<unsigned char>(c & 0x1F);
+    }
+    auto k = pc_key_for_char(c);
+    if (!k) return false;
+    if (ctrl && code >= 'a' && code <= 'z') k->scan = pc_key_for_char(static_cast<unsigned char>(code))->scan;
+    out = plain(alt ? PcKey{k->scan, 0} : *k);  // Alt: the key without a character, as the BIOS gives it
+    return true;
+}
+
 // CSI ... final: the parameters' first number and the final byte.
 bool csi_key(int number, char final, TerminalKey& out) {
     switch (final) {
@@ -41,12 +74,6 @@ bool csi_key(int number, char final, TerminalKey& out) {
     case 'F': out = plain(pc_keys::END); return true;
     case 'P': case 'Q': case 'R': case 'S': out = function_key(1 + final - 'P'); return true;
     case 'Z': out = plain(PcKey{0x0F, 0}); return true;  // Shift+Tab
-    case 'u':  // kitty's keyboard protocol: the key's code point
-        if (auto k = pc_key_for_char(static_cast<unsigned char>(number))) {
-            out = plain(*k);
-            return true;
-        }
-        return false;
     case '~':
         switch (number) {
         case 1: case 7: out = plain(pc_keys::HOME); return true;
@@ -177,11 +204,19 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
         if (kind == '[') {
             // CSI: parameters, intermediates, one final byte; consumed whole.
             std::size_t j = i + 2;
-            int number = 0;
-            bool first = true;
+            int number = 0, modifiers = 0, field = 0;  // field: 0 the key, 1 its modifiers
+            bool sub = false;                         // after ':' within a field
             while (j < n && byte(j) >= 0x30 && byte(j) <= 0x3F) {
-                if (byte(j) == ';' || byte(j) == ':') first = false;
-                else if (first && byte(j) >= '0' && byte(j) <= '9') number = number * 10 + (byte(j) - '0');
+                unsigned char b = byte(j);
+                if (b == ';') {
+                    ++field;
+                    sub = false;
+                } else if (b == ':') {
+                    sub = true;
+                } else if (b >= '0' && b <= '9' && !sub) {
+                    int& v = field == 0 ? number : modifiers;
+                    if (field < 2 && v < 1000000) v = v * 10 + (b - '0');
+                }
                 ++j;
             }
             while (j < n && byte(j) >= 0x20 && byte(j) <= 0x2F) ++j;
@@ -191,7 +226,10 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
                 break;
             }
             TerminalKey k;
-            if (byte(j) >= 0x40 && byte(j) <= 0x7E && csi_key(number, char(byte(j)), k)) out.push_back(k);
+            char final_byte = char(byte(j));
+            if (final_byte == 'u' ? kitty_key(number, modifiers, k)
+                                  : byte(j) >= 0x40 && byte(j) <= 0x7E && csi_key(number, final_byte, k))
+                out.push_back(k);
             i = j + 1;
             continue;
         }

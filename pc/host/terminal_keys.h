@@ -1,6 +1,8 @@
 // A terminal's input as PC keys. The terminal's own key strings come from
 // terminfo (valid once keypad_xmit has been sent); the common CSI and SS3
-// forms, with their modifiers, are known as well; Esc before a key is Alt.
+// forms, with their modifiers, are known as well, and kitty's keyboard
+// protocol (where the terminal has it, Esc is then a key at once); Esc before
+// a key is Alt.
 // Every sequence is consumed whole, known or not, and a lone Esc counts only
 // when nothing has followed it for a moment, so no part of a key is ever
 // taken for keys of its own or left behind.
@@ -15,6 +17,7 @@
 struct TerminalKey {
     PcKey key{0, 0};
     bool screenshot = false;  // F12: the PC's own key, as in the window
+    bool interrupt = false;   // Ctrl+C sent as a key (kitty's keyboard protocol)
 };
 
 class TerminalKeys {

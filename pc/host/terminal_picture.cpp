@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,17 +16,32 @@
 #include <chafa.h>
 #endif
 
+namespace {
+
+// The parameters of the answer CSI ? ... `final` in `reply`, or false.
+bool private_answer(const std::string& reply, char final, std::string& params) {
+    for (std::size_t at = reply.find("\x1b[?"); at != std::string::npos; at = reply.find("\x1b[?", at + 1)) {
+        std::size_t end = at + 3;
+        while (end < reply.size() && ((reply[end] >= '0' && reply[end] <= '9') || reply[end] == ';')) ++end;
+        if (end < reply.size() && reply[end] == final) {
+            params = reply.substr(at + 3, end - at - 3);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms) {
     TerminalAbilities a;
-    static const char ask[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[c";
+    // kitty graphics, the cell size, the keyboard protocol, then the device
+    // attributes, which every terminal answers, last.
+    static const char ask[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[?u\x1b[c";
     if (::write(out_fd, ask, sizeof ask - 1) != ssize_t(sizeof ask - 1)) return a;
-    std::string reply;
+    std::string reply, params;
     int waited = 0;
-    auto answered = [&] {
-        std::size_t da = reply.find("\x1b[?");
-        return da != std::string::npos && reply.find('c', da) != std::string::npos;
-    };
-    while (waited < timeout_ms && !answered()) {
+    while (waited < timeout_ms && !private_answer(reply, 'c', params)) {
         pollfd p{in_fd, POLLIN, 0};
         if (::poll(&p, 1, 10) > 0) {
             char buf[256];
@@ -37,12 +53,10 @@ TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms) {
         }
     }
     if (reply.find("\x1b_Gi=31;OK") != std::string::npos) a.protocol = PixelProtocol::Kitty;
-    std::size_t da = reply.find("\x1b[?");
-    if (a.protocol == PixelProtocol::None && da != std::string::npos) {
-        std::size_t end = reply.find('c', da);
-        std::string params = ";" + reply.substr(da + 3, end == std::string::npos ? std::string::npos : end - da - 3) + ";";
-        if (params.find(";4;") != std::string::npos) a.protocol = PixelProtocol::Sixels;
-    }
+    if (a.protocol == PixelProtocol::None && private_answer(reply, 'c', params) &&
+        (";" + params + ";").find(";4;") != std::string::npos)
+        a.protocol = PixelProtocol::Sixels;
+    a.kitty_keys = private_answer(reply, 'u', params);
     // CSI 6 ; height ; width t
     std::size_t cell = reply.find("\x1b[6;");
     if (cell != std::string::npos) {
@@ -55,133 +69,206 @@ TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms) {
     return a;
 }
 
-#ifdef TREDICI_HAVE_CHAFA
+namespace {
 
-bool chafa_available() { return true; }
+constexpr int KITTY_IMAGE = 213;  // the one image this program shows
+
+// The kitty protocol's payload: base64 in pieces of at most 4096 bytes,
+// each but the last marked as followed by more.
+void append_kitty(std::string& out, const std::string& keys, const std::vector<std::uint8_t>& data) {
+    static const char B64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string enc;
+    enc.reserve((data.size() + 2) / 3 * 4);
+    for (std::size_t i = 0; i < data.size(); i += 3) {
+        std::uint32_t v = std::uint32_t(data[i]) << 16;
+        if (i + 1 < data.size()) v |= std::uint32_t(data[i + 1]) << 8;
+        if (i + 2 < data.size()) v |= data[i + 2];
+        enc += B64[v >> 18];
+        enc += B64[v >> 12 & 63];
+        enc += i + 1 < data.size() ? B64[v >> 6 & 63] : '=';
+        enc += i + 2 < data.size() ? B64[v & 63] : '=';
+    }
+    for (std::size_t at = 0; at < enc.size() || at == 0; at += 4096) {
+        bool more = at + 4096 < enc.size();
+        out += "\x1b_G";
+        if (at == 0) out += keys + ",";
+        out += more ? "m=1,q=2;" : "m=0,q=2;";
+        out.append(enc, at, 4096);
+        out += "\x1b\\";
+        if (!more) break;
+    }
+}
+
+}  // namespace
+
+const char* TerminalPicture::remove_sequence(PixelProtocol protocol) {
+    return protocol == PixelProtocol::Kitty ? "\x1b_Ga=d,d=I,i=213,q=2\x1b\\" : "";
+}
+
+#ifdef TREDICI_HAVE_CHAFA
+bool sixels_available() { return true; }
+#else
+bool sixels_available() { return false; }
+#endif
 
 struct TerminalPicture::Impl {
-    TerminalMode mode;
     PixelProtocol protocol;
-    ColourDepth depth;
+#ifdef TREDICI_HAVE_CHAFA
     ChafaTermInfo* info = nullptr;
     ChafaCanvas* canvas = nullptr;
-    int cols = 0, rows = 0, cell_w = 0, cell_h = 0;
+#endif
+    int canvas_cols = 0, canvas_rows = 0, cell_w = 0, cell_h = 0;
+    int cols = 0, rows = 0;
     SharpScaler scaler;
-    std::vector<std::uint32_t> scaled;
-    std::vector<std::uint8_t> rgba;
-    std::vector<std::string> shown_rows;  // symbol modes: what each row shows now
+    std::vector<std::uint32_t> scaled, shown;  // shown: what the terminal has, when `whole` is false
+    bool whole = true;
+    std::vector<std::uint8_t> bytes;
 
-    bool pixels() const { return mode == TerminalMode::Pixels; }
-
-    void make_canvas() {
-        if (canvas) chafa_canvas_unref(canvas);
-        ChafaCanvasConfig* config = chafa_canvas_config_new();
-        chafa_canvas_config_set_geometry(config, cols, rows);
-        // Pixels carry their own palette (sixels) or true colour (kitty),
-        // whatever the terminal's text colours are.
-        chafa_canvas_config_set_canvas_mode(config, depth == ColourDepth::True || pixels() ? CHAFA_CANVAS_MODE_TRUECOLOR
-                                                    : depth == ColourDepth::C256 ? CHAFA_CANVAS_MODE_INDEXED_256
-                                                                                 : CHAFA_CANVAS_MODE_INDEXED_16);
-        if (pixels()) {
-            chafa_canvas_config_set_pixel_mode(
-                config, protocol == PixelProtocol::Kitty ? CHAFA_PIXEL_MODE_KITTY : CHAFA_PIXEL_MODE_SIXELS);
+    // Sixels of the cells (c0, r0) to (c1, r1) of the picture.
+    std::string sixels(int w, int c0, int r0, int c1, int r1) {
+#ifndef TREDICI_HAVE_CHAFA
+        (void)w, (void)c0, (void)r0, (void)c1, (void)r1;
+        return "";
+#else
+        int cw = c1 - c0 + 1, rh = r1 - r0 + 1;
+        if (!canvas || cw != canvas_cols || rh != canvas_rows) {
+            if (canvas) chafa_canvas_unref(canvas);
+            ChafaCanvasConfig* config = chafa_canvas_config_new();
+            chafa_canvas_config_set_geometry(config, cw, rh);
+            chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
+            chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
             chafa_canvas_config_set_cell_geometry(config, cell_w, cell_h);
-        } else {
-            ChafaSymbolMap* map = chafa_symbol_map_new();
-            chafa_symbol_map_add_by_tags(map, ChafaSymbolTags((mode == TerminalMode::Sextants ? CHAFA_SYMBOL_TAG_SEXTANT
-                                                                                             : CHAFA_SYMBOL_TAG_QUAD) |
-                                                              CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID));
-            chafa_canvas_config_set_symbol_map(config, map);
-            chafa_symbol_map_unref(map);
+            chafa_canvas_config_set_work_factor(config, 0.2f);
+            canvas = chafa_canvas_new(config);
+            chafa_canvas_config_unref(config);
+            canvas_cols = cw;
+            canvas_rows = rh;
         }
-        // A picture 35 times a second: chafa's quicker search for symbols.
-        chafa_canvas_config_set_work_factor(config, 0.2f);
-        canvas = chafa_canvas_new(config);
-        chafa_canvas_config_unref(config);
-        shown_rows.clear();
+        int pw = cw * cell_w, ph = rh * cell_h;
+        bytes.resize(std::size_t(pw) * std::size_t(ph) * 4);
+        for (int y = 0; y < ph; ++y) {
+            const std::uint32_t* row = &scaled[std::size_t(r0 * cell_h + y) * w + std::size_t(c0) * cell_w];
+            std::uint8_t* o = &bytes[std::size_t(y) * pw * 4];
+            for (int x = 0; x < pw; ++x) {
+                o[4 * x] = std::uint8_t(row[x] >> 16);
+                o[4 * x + 1] = std::uint8_t(row[x] >> 8);
+                o[4 * x + 2] = std::uint8_t(row[x]);
+                o[4 * x + 3] = 255;
+            }
+        }
+        chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, bytes.data(), pw, ph, pw * 4);
+        GString* g = chafa_canvas_print(canvas, info);
+        std::string printed(g->str, g->len);
+        g_string_free(g, TRUE);
+        return printed;
+#endif
+    }
+
+    // The kitty image: sent whole, or its pixels (x, y, pw, ph) replaced.
+    std::string kitty(int w, int h, int x0, int y0, int pw, int ph) {
+        char keys[160];
+        std::string out;
+        if (pw == w && ph == h) {
+            // A new image in place of the old, fitted to its cells; the
+            // cursor stays where it is.
+            out = remove_sequence(PixelProtocol::Kitty);
+            std::snprintf(keys, sizeof keys, "a=T,f=24,s=%d,v=%d,i=%d,p=1,c=%d,r=%d,C=1", w, h, KITTY_IMAGE, cols, rows);
+            append_kitty(out, keys, rgb_bytes(w, 0, 0, w, h));
+            return out;
+        }
+        // Edits in bands that fit one piece each: kitty takes an edit's
+        // place and size from its first piece only.
+        const int band = std::max(1, 1024 / pw);
+        for (int y = y0; y < y0 + ph; y += band) {
+            int bh = std::min(band, y0 + ph - y);
+            std::snprintf(keys, sizeof keys, "a=f,r=1,i=%d,f=24,x=%d,y=%d,s=%d,v=%d,X=1", KITTY_IMAGE, x0, y, pw, bh);
+            append_kitty(out, keys, rgb_bytes(w, x0, y, pw, bh));
+        }
+        // Shown again: kitty redraws an image when told which frame to show.
+        std::snprintf(keys, sizeof keys, "\x1b_Ga=a,c=1,i=%d,q=2\x1b\\", KITTY_IMAGE);
+        return out + keys;
+    }
+
+    const std::vector<std::uint8_t>& rgb_bytes(int w, int x0, int y0, int pw, int ph) {
+        bytes.resize(std::size_t(pw) * std::size_t(ph) * 3);
+        for (int y = 0; y < ph; ++y) {
+            const std::uint32_t* row = &scaled[std::size_t(y0 + y) * w + std::size_t(x0)];
+            std::uint8_t* o = &bytes[std::size_t(y) * pw * 3];
+            for (int x = 0; x < pw; ++x) {
+                o[3 * x] = std::uint8_t(row[x] >> 16);
+                o[3 * x + 1] = std::uint8_t(row[x] >> 8);
+                o[3 * x + 2] = std::uint8_t(row[x]);
+            }
+        }
+        return bytes;
     }
 };
 
-TerminalPicture::TerminalPicture(TerminalMode mode, PixelProtocol protocol, ColourDepth depth)
-    : impl_(std::make_unique<Impl>()) {
-    impl_->mode = mode;
+TerminalPicture::TerminalPicture(PixelProtocol protocol) : impl_(std::make_unique<Impl>()) {
     impl_->protocol = protocol;
-    impl_->depth = depth;
+#ifdef TREDICI_HAVE_CHAFA
     // Every sequence chafa knows: the terminal was asked what it can do.
     impl_->info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
+#endif
 }
 
 TerminalPicture::~TerminalPicture() {
+#ifdef TREDICI_HAVE_CHAFA
     if (impl_->canvas) chafa_canvas_unref(impl_->canvas);
     if (impl_->info) chafa_term_info_unref(impl_->info);
+#endif
 }
 
-void TerminalPicture::forget() { impl_->shown_rows.clear(); }
+void TerminalPicture::forget() { impl_->whole = true; }
 
 std::string TerminalPicture::draw(const std::uint32_t* rgb, int left, int top, int cols, int rows, int cell_w,
                                   int cell_h) {
     Impl& m = *impl_;
-    if (cols <= 0 || rows <= 0) return "";
-    if (!m.canvas || cols != m.cols || rows != m.rows || cell_w != m.cell_w || cell_h != m.cell_h) {
+    if (cols <= 0 || rows <= 0 || cell_w <= 0 || cell_h <= 0) return "";
+    if (cols != m.cols || rows != m.rows || cell_w != m.cell_w || cell_h != m.cell_h) {
         m.cols = cols;
         m.rows = rows;
         m.cell_w = cell_w;
         m.cell_h = cell_h;
-        m.make_canvas();
+        m.canvas_cols = 0;  // a new cell size: a new canvas
+        m.whole = true;
     }
-    // The picture at the size chafa draws: in pixel modes the cells'
-    // pixels, in symbol modes enough for the symbols' own pixels.
-    int w = m.pixels() ? cols * cell_w : cols * 4, h = m.pixels() ? rows * cell_h : rows * 6;
-    Rect d = m.pixels() ? fit_picture(w, h, false) : Rect{0, 0, w, h};
+    const int w = cols * cell_w, h = rows * cell_h;
+    Rect d = fit_picture(w, h, false);
     m.scaler.resize(d.w, d.h);
     m.scaled.assign(std::size_t(w) * std::size_t(h), 0xFF000000u);
     m.scaler.scale(rgb, m.scaled.data() + std::size_t(d.y) * std::size_t(w) + std::size_t(d.x), w);
-    m.rgba.resize(std::size_t(w) * std::size_t(h) * 4);
-    for (std::size_t i = 0; i < m.scaled.size(); ++i) {
-        std::uint32_t p = m.scaled[i];
-        m.rgba[4 * i] = std::uint8_t(p >> 16);
-        m.rgba[4 * i + 1] = std::uint8_t(p >> 8);
-        m.rgba[4 * i + 2] = std::uint8_t(p);
-        m.rgba[4 * i + 3] = 255;
-    }
-    chafa_canvas_draw_all_pixels(m.canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, m.rgba.data(), w, h, w * 4);
-    GString* g = chafa_canvas_print(m.canvas, m.info);
-    std::string printed(g->str, g->len);
-    g_string_free(g, TRUE);
-    std::string out;
-    char pos[32];
-    if (m.pixels()) {
-        std::snprintf(pos, sizeof pos, "\x1b[%d;%dH", top + 1, left + 1);
-        out = pos + printed;
-    } else {
-        // Row by row, each from its own first cell (chafa ends rows with a
-        // line feed), and only the rows that changed.
-        m.shown_rows.resize(std::size_t(rows));
-        std::size_t start = 0;
-        for (int row = 0; start <= printed.size() && row < rows; ++row) {
-            std::size_t end = printed.find('\n', start);
-            std::string line = printed.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (line != m.shown_rows[std::size_t(row)]) {
-                std::snprintf(pos, sizeof pos, "\x1b[%d;%dH", top + row + 1, left + 1);
-                out += pos;
-                out += line + "\x1b[0m";
-                m.shown_rows[std::size_t(row)] = line;
-            }
-            if (end == std::string::npos) break;
-            start = end + 1;
+    // The pixels that changed since the picture the terminal has, in cells.
+    int x0 = 0, y0 = 0, x1 = w - 1, y1 = h - 1;
+    if (!m.whole && m.shown.size() == m.scaled.size()) {
+        x0 = w, y0 = h, x1 = -1, y1 = -1;
+        for (int y = 0; y < h; ++y) {
+            const std::uint32_t* a = &m.scaled[std::size_t(y) * w];
+            const std::uint32_t* b = &m.shown[std::size_t(y) * w];
+            if (std::memcmp(a, b, std::size_t(w) * 4) == 0) continue;
+            int l = 0, r = w - 1;
+            while (a[l] == b[l]) ++l;
+            while (a[r] == b[r]) --r;
+            x0 = std::min(x0, l);
+            x1 = std::max(x1, r);
+            y0 = std::min(y0, y);
+            y1 = y;
         }
-        return out;
+        if (y1 < 0) return "";
     }
-    return out + "\x1b[0m";
+    m.shown = m.scaled;
+    const int c0 = x0 / cell_w, c1 = x1 / cell_w, r0 = y0 / cell_h, r1 = y1 / cell_h;
+    const bool whole = m.whole;
+    m.whole = false;
+    char pos[32];
+    if (m.protocol == PixelProtocol::Kitty) {
+        std::string out;
+        if (whole) {
+            std::snprintf(pos, sizeof pos, "\x1b[%d;%dH", top + 1, left + 1);
+            out = pos;
+        }
+        return out + m.kitty(w, h, whole ? 0 : x0, whole ? 0 : y0, whole ? w : x1 - x0 + 1, whole ? h : y1 - y0 + 1);
+    }
+    std::snprintf(pos, sizeof pos, "\x1b[%d;%dH", top + r0 + 1, left + c0 + 1);
+    return pos + m.sixels(w, c0, r0, c1, r1) + "\x1b[0m";
 }
-
-#else
-
-bool chafa_available() { return false; }
-struct TerminalPicture::Impl {};
-TerminalPicture::TerminalPicture(TerminalMode, PixelProtocol, ColourDepth) {}
-TerminalPicture::~TerminalPicture() = default;
-std::string TerminalPicture::draw(const std::uint32_t*, int, int, int, int, int, int) { return ""; }
-void TerminalPicture::forget() {}
-
-#endif

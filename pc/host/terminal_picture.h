@@ -1,42 +1,46 @@
-// The picture in a terminal through chafa: real pixels (the kitty graphics
-// protocol or sixels) or Unicode sextants or quadrants, in the colours the
-// terminal can show. The 320 x 200 picture is first made sharp at the size
-// chafa draws (whole-pixel blocks, then one smooth step, at 4:3), so chafa
-// draws it without scaling again.
+// The picture in a terminal as real pixels: sixels (encoded by chafa) or the
+// kitty graphics protocol. The 320 x 200 picture is first made sharp at the
+// size of its cells (whole-pixel blocks, then one smooth step, at 4:3). After
+// the first picture only the rectangle of cells that changed is sent: as a
+// sixel image of those cells, or as an edit of the kitty image's pixels.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
-#include "pc/host/terminal_colours.h"
 
 enum class TerminalMode { Auto, Pixels, Sextants, Quadrants, HalfBlocks };
 enum class PixelProtocol { None, Kitty, Sixels };
 
 // What the terminal answers, on a terminal in raw mode within `timeout_ms`:
-// a kitty graphics query, its cell size in pixels (CSI 16 t), and the device
-// attributes, which every terminal answers last.
+// a kitty graphics query, its cell size in pixels (CSI 16 t), kitty's
+// keyboard protocol (CSI ? u), and the device attributes, which every
+// terminal answers last.
 struct TerminalAbilities {
     PixelProtocol protocol = PixelProtocol::None;
     int cell_w = 0, cell_h = 0;  // 0: not told
+    bool kitty_keys = false;
 };
 TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms);
-bool chafa_available();  // built with chafa
+bool sixels_available();  // built with chafa
 
 class TerminalPicture {
 public:
-    TerminalPicture(TerminalMode mode, PixelProtocol protocol, ColourDepth depth);
+    explicit TerminalPicture(PixelProtocol protocol);
     ~TerminalPicture();
     TerminalPicture(const TerminalPicture&) = delete;
     TerminalPicture& operator=(const TerminalPicture&) = delete;
 
     // Escape sequences that draw `rgb` (320 x 200, 0xRRGGBB) into the cells
     // from (left, top), 0-based, `cols` x `rows` of them, each cell_w x
-    // cell_h pixels (pixel modes only).
+    // cell_h pixels.
     std::string draw(const std::uint32_t* rgb, int left, int top, int cols, int rows, int cell_w, int cell_h);
     // The screen was cleared: the next picture is sent whole.
     void forget();
+    // What removes the picture from the terminal's memory (kitty keeps its
+    // images until told).
+    static const char* remove_sequence(PixelProtocol protocol);
 
 private:
     struct Impl;

@@ -65,7 +65,7 @@ echo "shell is back"
 sleep 30
 RUN
     tmux -S "$sock" new-session -d -s "$name" -x 100 -y 40 "bash $work/$name.sh"
-    wait_for "tmux -S '$sock' capture-pane -p -t '$name' | grep -q '▀'" || fail "$name: no picture"
+    wait_for "tmux -S '$sock' capture-pane -p -t '$name' | grep -Eq '▀|▄|▌|▐|▖|▗|▘|▙|▚|▛|▜|▝|▞|▟|█'" || fail "$name: no picture"
     local pid; pid=$(cat "$work/$name.pid")
     kill -"$sig" "$pid"
     if [ "$twice" = yes ]; then sleep 0.5; kill -"$sig" "$pid"; fi
@@ -73,7 +73,7 @@ RUN
     [ "$(cat "$work/$name.status")" = $((128 + $(kill -l "$sig"))) ] || fail "$name: status $(cat "$work/$name.status")"
     diff "$work/$name.before" "$work/$name.after" || fail "$name: terminal settings changed"
     wait_for "tmux -S '$sock' capture-pane -p -t '$name' | grep -q 'shell is back'" || fail "$name: screen not given back"
-    ! tmux -S "$sock" capture-pane -p -t "$name" | grep -q '▀' || fail "$name: the picture is still up"
+    ! tmux -S "$sock" capture-pane -p -t "$name" | grep -Eq '▀|▄|▌|▐|▖|▗|▘|▙|▚|▛|▜|▝|▞|▟|█' || fail "$name: the picture is still up"
     no_temporaries || fail "$name: a temporary file was left"
 }
 for sig in TERM INT HUP USR1 ALRM PIPE; do

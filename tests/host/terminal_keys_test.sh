@@ -24,7 +24,7 @@ printf '%s' "\$rest" | od -An -c >"$work/$name.rest"
 sleep 30
 RUN
     tmux -S "$sock" new-session -d -s "$name" -x 100 -y 30 "bash $work/$name.sh"
-    wait_for "tmux -S '$sock' capture-pane -p -t '$name' | grep -q '▀'" || { tmux -S "$sock" capture-pane -p -t "$name"; fail "$name: no picture"; }
+    wait_for "tmux -S '$sock' capture-pane -p -e -t '$name' | grep -Eq '▀|▄|▌|▐|▖|▗|▘|▙|▚|▛|▜|▝|▞|▟|█|\[48;'" || { tmux -S "$sock" capture-pane -p -t "$name"; fail "$name: no picture"; }
 }
 finish() {
     local name=$1

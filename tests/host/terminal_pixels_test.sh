@@ -2,9 +2,10 @@
 # Real pixels in real terminals under Xvfb: xterm with sixels (as a VT340)
 # and kitty with its graphics protocol. The picture is found by asking the
 # terminal, matches the headless frame, a key ends the program with status 0,
-# and the terminal's settings are as they were.
+# and the terminal's settings are as they were. In kitty, keys come by its
+# keyboard protocol: Esc at once, Ctrl and Alt told apart, Ctrl+C a key.
 set -euo pipefail
-razir=$(realpath "$1") pictures=$(realpath "$2") python=$3
+razir=$(realpath "$1") pictures=$(realpath "$2") python=$3 echo_keys=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -16,10 +17,11 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
 env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=70 TREDICI_PNG=ref.png "$razir"
 
-# run NAME CLASS TERMINAL...: razir held at retrace 72 in that terminal.
+# run NAME CLASS END TERMINAL...: razir held at retrace 72 in that terminal,
+# ended by the key END.
 run() {
-    local name=$1 class=$2
-    shift 2
+    local name=$1 class=$2 end=$3
+    shift 3
     cat >"$work/$name.sh" <<RUN
 cd "$work"
 stty -a >"$work/$name.before"
@@ -45,18 +47,48 @@ RUN
     done
     cat "$work/$name.compare" 2>/dev/null || true
     [ "$shown" = yes ] || fail "$name: the terminal does not show the frame"
-    xdotool windowfocus --sync "$id" key q
+    xdotool windowfocus --sync "$id" key "$end"
     for _ in $(seq 100); do [ -s "$work/$name.after" ] && break; sleep 0.1; done
     [ "$(cat "$work/$name.status" 2>/dev/null)" = 0 ] || { cat "$work/$name.err"; fail "$name: status $(cat "$work/$name.status" 2>/dev/null)"; }
     diff "$work/$name.before" "$work/$name.after" || fail "$name: terminal settings changed"
     wait $pid 2>/dev/null || true
 }
 
-if command -v xterm >/dev/null; then
-    run xterm XTerm xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -geometry 100x40+0+0 -e
+if command -v xterm >/dev/null && [ -z "${NO_SIXELS:-}" ]; then
+    run xterm XTerm q xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -geometry 100x40+0+0 -e
 fi
 if command -v kitty >/dev/null; then
-    run kitty kitty kitty --config NONE -o background=#ffffff -o initial_window_width=800 \
-        -o initial_window_height=600 -o remember_window_size=no
+    kitty=(kitty --config NONE -o background=#ffffff -o initial_window_width=800 -o initial_window_height=600
+        -o remember_window_size=no)
+    run kitty kitty ctrl+c "${kitty[@]}"
+    # Keys: Esc with a key right after it is still Esc, then that key.
+    KEY_ECHO_OUT="$work/keys.out" TREDICI_HOST=terminal "${kitty[@]}" "$echo_keys" >"$work/keys.log" 2>&1 &
+    id=""
+    for _ in $(seq 300); do
+        id=$(xdotool search --onlyvisible --class kitty 2>/dev/null | head -1) || true
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    [ -n "$id" ] || fail "keys: no terminal window"
+    sleep 2
+    xdotool windowfocus --sync "$id"
+    xdotool key --delay 5 Escape a
+    for key in Up F1 F3 alt+x ctrl+a KP_Multiply Home Return z; do
+        xdotool key "$key"
+        sleep 0.1
+    done
+    for _ in $(seq 100); do [ -s "$work/keys.out" ] && break; sleep 0.1; done
+    want="key 00 1b
+key 00 61
+key 48 00
+key 3b 00
+key 3d 00
+key 2d 00
+key 00 01
+key 00 2a
+key 47 00
+key 00 0d"
+    [ "$(cat "$work/keys.out" 2>/dev/null)" = "$want" ] ||
+        { diff <(echo "$want") "$work/keys.out"; fail "kitty: not the keys typed"; }
 fi
 echo "terminal pixels: sixels in xterm and the kitty protocol in kitty show the frame"

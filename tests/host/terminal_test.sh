@@ -8,6 +8,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 sock="$work/tmux"
 trap 'tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
+# A picture in half blocks or quadrants: its glyphs, or cells on a colour.
+GLYPHS='▀|▄|▌|▐|▖|▗|▘|▙|▚|▛|▜|▝|▞|▟|█|\[48;'
 
 # run NAME FOLDER KEYS...: razir in the terminal, ended by KEYS.
 run() {
@@ -27,7 +29,7 @@ RUN
     for _ in $(seq 100); do
         sleep 0.2
         tmux -S "$sock" capture-pane -p -e -t "$name" >"$work/$name.screen"
-        if grep -q '▀' "$work/$name.screen"; then shown=yes; break; fi
+        if grep -Eq "$GLYPHS" "$work/$name.screen"; then shown=yes; break; fi
     done
     [ "$shown" = yes ] || { echo "$name: no picture in the terminal"; cat "$work/$name.screen"; exit 1; }
     case $name in
@@ -48,22 +50,29 @@ run key "$work/with" q
 run interrupt "$work/without" C-c
 grep -q 'Errore: Impossibile trovare il file : fondo.pcx' "$work/interrupt.end" ||
     { echo "the loader's message was lost"; cat "$work/interrupt.end"; exit 1; }
-# The pane shows the headless frame: razir held at retrace 72, each cell's
-# colours compared with the frame sampled the same way.
+# The pane shows the headless frame: razir held at retrace 72, in each text
+# mode, each cell's colours compared with the frame sampled the same way.
 if "$python" -c "import PIL" 2>/dev/null; then
 env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=70 TREDICI_PNG="$work/ref.png" \
     bash -c "cd '$work/with' && '$razir'"
-tmux -S "$sock" new-session -d -s held -x 120 -y 45 \
-    "cd '$work/with' && COLORTERM=truecolor TREDICI_HOST=terminal TREDICI_TIME=1000000 TREDICI_HOLD=72 '$razir'; sleep 30"
-shown=no
-for _ in $(seq 100); do
-    sleep 0.2
-    tmux -S "$sock" capture-pane -p -e -t held >"$work/held.screen"
-    if "$python" "$here/compare_pane.py" "$work/held.screen" "$work/ref.png" >"$work/held.compare" 2>&1; then shown=yes; break; fi
+for mode in quadrants sextants half-blocks; do
+    option="--terminal=$mode"
+    [ "$mode" = quadrants ] && option=""  # what a terminal of text gets
+    tmux -S "$sock" new-session -d -s "held$mode" -x 120 -y 45 \
+        "cd '$work/with' && COLORTERM=truecolor TREDICI_HOST=terminal TREDICI_TIME=1000000 TREDICI_HOLD=72 '$razir' $option; sleep 30"
+    shown=no
+    for _ in $(seq 100); do
+        sleep 0.2
+        tmux -S "$sock" capture-pane -p -e -N -t "held$mode" >"$work/held.screen"
+        if "$python" "$here/compare_pane.py" "$work/held.screen" "$work/ref.png" 2.0 "$mode" >"$work/held.compare" 2>&1; then
+            shown=yes
+            break
+        fi
+    done
+    cat "$work/held.compare"
+    [ "$shown" = yes ] || { echo "held: the pane does not show the frame in $mode"; exit 1; }
+    tmux -S "$sock" send-keys -t "held$mode" q
 done
-cat "$work/held.compare"
-[ "$shown" = yes ] || { echo "held: the pane does not show the frame"; exit 1; }
-tmux -S "$sock" send-keys -t held q
 fi
 
 # Colours the terminal can show: 256 or 16 when asked (or when it has no more).
