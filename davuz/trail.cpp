@@ -1,5 +1,9 @@
 #include "davuz/davuz.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 PAL firepall[1536] = {};
 
 void enerate_fire_palette(PAL* pal) {
@@ -32,7 +36,18 @@ void rotpal(PAL* pal, std::int16_t first, std::int16_t last) {
 }
 
 void sfuma_davuz() {
+    // Each byte one less, down to 0: a saturating subtraction, 16 bytes at
+    // a time where the processor has it.
     byte* p = physicalscreen;
-    for (std::uint16_t i = 0; i < SCREEN_SIZE; ++i) p[i] = byte(p[i] - (p[i] != 0));
+    const std::uint16_t n = SCREEN_SIZE;
+    std::uint32_t i = 0;
+#ifdef __SSE2__
+    const __m128i one = _mm_set1_epi8(1);
+    for (; i + 16 <= n; i += 16) {
+        __m128i* at = reinterpret_cast<__m128i*>(p + i);
+        _mm_storeu_si128(at, _mm_subs_epu8(_mm_loadu_si128(at), one));
+    }
+#endif
+    for (; i < n; ++i) p[i] = byte(p[i] - (p[i] != 0));
     rotpal(firepall, 1, 511);
 }

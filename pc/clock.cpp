@@ -9,8 +9,7 @@ void Clock::reset(bool real, std::uint64_t start_dot) {
     start_ = std::chrono::steady_clock::now();
 }
 
-std::uint64_t Clock::now() const {
-    if (!real_) return virtual_now_;
+std::uint64_t Clock::real_now() const {
     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start_).count();
     return start_dot_ + std::uint64_t(ns) * (DOTS_PER_SECOND / 1000) / 1000000;
 }

@@ -14,7 +14,7 @@ public:
 
     void reset(bool real, std::uint64_t start_dot);
     bool real() const { return real_; }
-    std::uint64_t now() const;
+    std::uint64_t now() const { return real_ ? real_now() : virtual_now_; }
     // Virtual: time passes by `dots`. Real: nothing, the host's time runs anyway.
     void charge(std::uint64_t dots) { if (!real_) virtual_now_ += dots; }
     // Returns once the clock reads `dot` or later (sleeps on a real clock).
@@ -26,6 +26,7 @@ public:
     static std::uint64_t dots_from_ms(std::uint64_t ms) { return ms * DOTS_PER_SECOND / 1000; }
 
 private:
+    std::uint64_t real_now() const;
     bool real_ = false;
     std::uint64_t virtual_now_ = 0;
     std::uint64_t start_dot_ = 0;

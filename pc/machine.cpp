@@ -38,7 +38,9 @@ Machine& machine_unbooted() {
     return m;
 }
 
-Machine& machine() {
+Machine* pc_detail::booted_machine = nullptr;
+
+Machine& boot_machine() {
     Machine& m = machine_unbooted();
     if (!g_booted) {
         g_booted = true;
@@ -50,6 +52,7 @@ Machine& machine() {
         }
         m.boot(r.settings);
     }
+    pc_detail::booted_machine = &m;
     return m;
 }
 
@@ -57,6 +60,7 @@ bool machine_booted() { return g_booted; }
 
 void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
     g_booted = true;
+    pc_detail::booted_machine = this;
     finish();
     display_.reset();
     sinks_.clear();
@@ -213,12 +217,6 @@ std::string Machine::find_installed_pictures() {
     std::string folder = bin.substr(0, bin.size() - 4) + "/share/tredici/pictures";
     struct stat st;
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? folder : "";
-}
-
-void Machine::enter() {
-    last_call_was_status_ = false;
-    clock.charge(CALL_DOTS);
-    catch_up();
 }
 
 void Machine::check_signals() {

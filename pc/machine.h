@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/host/ending.h"
 #include "pc/config.h"
 #include "pc/frame.h"
 #include "pc/heap.h"
@@ -37,7 +38,29 @@ public:
 
     // Every call into the PC comes through here: it costs a little time and
     // lets the retraces that have come meanwhile happen.
-    void enter();
+    // Every call costs its dots; the rest (retraces, signals) only when a
+    // retrace is due or a signal came. On the real clock a port write shows
+    // no time: the host's clock is read only now and then, and wherever time
+    // can be seen (status reads, waits, the keyboard, the calendar).
+    void enter() {
+        last_call_was_status_ = false;
+        if (!clock.real()) {
+            clock.charge(CALL_DOTS);
+            if (clock.now() < (frames_ + 1) * FRAME_DOTS && !ending::pending()) return;
+        } else if (++calls_unlooked_ < LOOK_EVERY && !ending::pending()) {
+            return;
+        }
+        calls_unlooked_ = 0;
+        catch_up();
+    }
+    // A call where time can be seen: the real clock is read too.
+    void enter_and_look() {
+        enter();
+        if (clock.real()) {
+            calls_unlooked_ = 0;
+            catch_up();
+        }
+    }
     void wait_until(std::uint64_t dot);  // time passes, retraces happen
     std::uint8_t read_status();          // port 3DAh
     bool in_retrace(std::uint64_t dot) const { return dot % FRAME_DOTS < RETRACE_DOTS; }
@@ -85,6 +108,8 @@ private:
     void retrace(std::uint64_t number, bool show);
     void pump();
     std::uint64_t frames_ = 0;  // retraces begun
+    static constexpr unsigned LOOK_EVERY = 256;  // real clock: calls between looks at the host's clock
+    unsigned calls_unlooked_ = 0;
     Frame frame_;
     std::unique_ptr<Host> display_;
     std::vector<std::unique_ptr<Host>> sinks_;
@@ -116,6 +141,15 @@ private:
     std::uint64_t last_keyboard_look_ = 0;
 };
 
-Machine& machine();       // boots from the environment on first use
+// The machine, booted from the environment on first use. Every call of the
+// PC's interface goes through here, so the booted machine is one load away.
+namespace pc_detail {
+extern Machine* booted_machine;
+}
+Machine& boot_machine();
+inline Machine& machine() {
+    if (Machine* m = pc_detail::booted_machine) return *m;
+    return boot_machine();
+}
 Machine& machine_unbooted();  // the same machine, as it stands
 bool machine_booted();

@@ -31,7 +31,7 @@ std::uint8_t inp(std::uint16_t port) {
 
 void int86(std::uint8_t vector, const pc_regs* in, pc_regs* out) {
     Machine& m = machine();
-    m.enter();
+    m.enter_and_look();
     m.record({pc_test::Event::Int, vector, in->ax, in->bx, in->cx, in->dx});
     pc_regs r = *in;
     switch (vector) {
@@ -50,14 +50,14 @@ void int86(std::uint8_t vector, const pc_regs* in, pc_regs* out) {
 
 int kbhit() {
     Machine& m = machine();
-    m.enter();
+    m.enter_and_look();
     m.note_keyboard_look();
     return m.keyboard.waiting() ? 1 : 0;
 }
 
 int getch() {
     Machine& m = machine();
-    m.enter();
+    m.enter_and_look();
     return m.getch();
 }
 
@@ -69,7 +69,7 @@ void delay(unsigned milliseconds) {
 
 std::int32_t pc_time() {
     Machine& m = machine();
-    m.enter();
+    m.enter_and_look();
     return m.calendar();
 }
 

@@ -8,9 +8,11 @@
 
 namespace ending {
 
+volatile sig_atomic_t g_pending_signal = 0;
+
 namespace {
 
-volatile sig_atomic_t g_pending = 0;
+
 volatile sig_atomic_t g_ending = 0;
 volatile sig_atomic_t g_take_typed = 0;
 volatile sig_atomic_t g_typed_seen = 0;    // the first typed Ctrl+C has come
@@ -35,14 +37,14 @@ void clean_up_now() {
 
 void on_orderly(int sig, siginfo_t* info, void*) {
     if (sig == SIGPIPE && g_ending) return;  // our own write to a closed pipe fails as an error
-    if (g_pending || g_ending) die_now(sig);  // asked again: no more waiting
+    if (g_pending_signal || g_ending) die_now(sig);  // asked again: no more waiting
     if (sig == SIGINT && g_take_typed && info && info->si_code == SI_KERNEL && !g_typed_seen) {
         // Typed at the keyboard, not sent with kill: the first one is a key.
         g_typed_seen = 1;
         g_typed_unread = 1;
         return;
     }
-    g_pending = sig;
+    g_pending_signal = sig;
 }
 
 void on_fault(int sig, siginfo_t* info, void* context) {
@@ -81,7 +83,6 @@ void install() {
     ::signal(SIGXFSZ, SIG_IGN);
 }
 
-int pending() { return g_pending; }
 
 void mark_ending() { g_ending = 1; }
 
@@ -107,7 +108,7 @@ void consume_typed_interrupt() { g_typed_unread = 0; }
 
 void note_typed_interrupt() {
     if (g_typed_seen) {
-        g_pending = SIGINT;
+        g_pending_signal = SIGINT;
         return;
     }
     g_typed_seen = 1;

@@ -15,7 +15,8 @@ namespace ending {
 void install();
 
 // A signal that asked the process to end and has not been acted on, or 0.
-int pending();
+extern volatile sig_atomic_t g_pending_signal;
+inline int pending() { return g_pending_signal; }
 
 // The orderly end has begun: from now on another signal ends at once.
 void mark_ending();
