@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <immintrin.h>
+#endif
+
 #include "engine/engine.h"
 
 namespace {
@@ -18,6 +22,49 @@ inline void forward_copy(byte* d, const byte* s, std::uint32_t n) {
         std::memmove(d, s, n);
     }
 }
+
+#ifdef __SSE2__
+// Rows of a transparent copy whose source and destination are apart: every
+// byte of a row is done at once in vectors, the last vector overlapping the
+// one before (doing a byte twice gives the same byte). 32 bytes at a time
+// where the processor has AVX2 (asked once), else 16.
+__attribute__((target("avx2"))) inline __m256i skipping32(const byte* d, const byte* s, __m256i pattern) {
+    __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
+    __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
+    __m256i keep = _mm256_cmpeq_epi8(sv, pattern);  // where the destination stays
+    return _mm256_blendv_epi8(sv, dv, keep);
+}
+
+__attribute__((target("avx2"))) void rows_skipping_avx2(byte* d, const byte* s, std::uint32_t w, std::uint32_t h,
+                                                      byte skip) {
+    const __m256i pattern = _mm256_set1_epi8(char(skip));
+    for (std::uint32_t row = 0; row < h; ++row, d += 320, s += 320) {
+        // The last vector is worked out first, from the bytes as they were,
+        // and stored last (never loading what was just stored).
+        __m256i last = skipping32(d + w - 32, s + w - 32, pattern);
+        for (std::uint32_t i = 0; i + 32 < w; i += 32)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), skipping32(d + i, s + i, pattern));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + w - 32), last);
+    }
+}
+
+void rows_skipping_sse2(byte* d, const byte* s, std::uint32_t w, std::uint32_t h, byte skip) {
+    const __m128i pattern = _mm_set1_epi8(char(skip));
+    auto at = [&](const byte* dd, const byte* ss) {
+        __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ss));
+        __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dd));
+        __m128i keep = _mm_cmpeq_epi8(sv, pattern);
+        return _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, sv));
+    };
+    for (std::uint32_t row = 0; row < h; ++row, d += 320, s += 320) {
+        __m128i last = at(d + w - 16, s + w - 16);
+        for (std::uint32_t i = 0; i + 16 < w; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), at(d + i, s + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + w - 16), last);
+    }
+}
+
+const bool has_avx2 = __builtin_cpu_supports("avx2");
+#endif
 
 inline void forward_copy_skipping(byte* d, const byte* s, std::uint32_t n, byte skip) {
     std::uint32_t i = 0;
@@ -42,6 +89,36 @@ inline void forward_copy_skipping(byte* d, const byte* s, std::uint32_t n, byte 
     }
 }
 
+// The common case, done row by row without looking at each row's ends: no
+// position wraps and the rectangles' bytes do not meet.
+template <bool Transparent>
+bool fast_blit(byte* dest, const byte* src, std::uint32_t w, std::uint32_t h, std::uint16_t s, std::uint16_t d,
+               byte skip) {
+    const std::uint32_t span = (h - 1) * 320 + w;
+    if (s + span > 65536u || d + span > 65536u) return false;
+    byte* to = dest + d;
+    const byte* from = src + s;
+    if (!(to + span <= from || from + span <= to)) return false;
+    if (!Transparent) {
+        if (w == 320) std::memcpy(to, from, span);
+        else
+            for (std::uint32_t row = 0; row < h; ++row) std::memcpy(to + row * 320, from + row * 320, w);
+        return true;
+    }
+#ifdef __SSE2__
+    if (w >= 32 && has_avx2) {
+        rows_skipping_avx2(to, from, w, h, skip);
+        return true;
+    }
+    if (w >= 16) {
+        rows_skipping_sse2(to, from, w, h, skip);
+        return true;
+    }
+#endif
+    for (std::uint32_t row = 0; row < h; ++row) forward_copy_skipping(to + row * 320, from + row * 320, w, skip);
+    return true;
+}
+
 template <bool Transparent>
 void blit(byte* dest, const byte* src, std::int16_t w, std::int16_t h, std::int16_t x, std::int16_t y,
           std::int16_t xdest, std::int16_t ydest, byte skip) {
@@ -51,6 +128,9 @@ void blit(byte* dest, const byte* src, std::int16_t w, std::int16_t h, std::int1
     std::uint16_t d = std::uint16_t(ydest * 320 + xdest);
     // The product in 16 bits, as the machine formed it (never a signed overflow).
     std::uint32_t remaining = std::uint16_t(std::uint32_t(width) * std::uint32_t(height));
+    if (remaining > 0 && remaining == std::uint32_t(width) * height &&
+        fast_blit<Transparent>(dest, src, width, height, s, d, skip))
+        return;
     std::uint16_t pw = 0;
     while (remaining > 0) {
         if (pw == width) {

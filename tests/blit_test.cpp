@@ -119,6 +119,61 @@ TEST_F(Blit, OverlapInOneBufferCopiesForwardByteByByte) {
     EXPECT_EQ((std::vector<int>(virtualscreen, virtualscreen + 10)), (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 9, 10}));
 }
 
+// The blits as defined, a byte at a time: 16-bit positions, rows left to
+// right, every byte read just before it is written.
+void model_blit(byte* dest, const byte* src, int w, int h, int x, int y, int xd, int yd, int skip) {
+    std::uint16_t width = std::uint16_t(w), height = std::uint16_t(h);
+    std::uint16_t s = std::uint16_t(y * 320 + x), d = std::uint16_t(yd * 320 + xd);
+    std::uint32_t remaining = std::uint16_t(std::uint32_t(width) * height);
+    std::uint16_t pw = 0;
+    for (; remaining > 0; --remaining, ++pw, ++s, ++d) {
+        if (pw == width) {
+            pw = 0;
+            s = std::uint16_t(s + 320 - width);
+            d = std::uint16_t(d + 320 - width);
+        }
+        byte v = src[s];
+        if (skip < 0 || v != skip) dest[d] = v;
+    }
+}
+
+TEST_F(Blit, EveryPathAgreesWithTheByteDefinition) {
+    // Random rectangles: apart or overlapping in one buffer, wrapping or
+    // not, narrow, wide and whole rows, against the definition.
+    std::uint32_t seed = 99;
+    auto next = [&](std::uint32_t n) { return seed = seed * 1664525u + 1013904223u, (seed >> 8) % n; };
+    std::vector<byte> a(65536), b(65536), want_a(65536), want_b(65536);
+    for (int round = 0; round < 3000; ++round) {
+        for (int i = 0; i < 65536; ++i) {
+            a[std::size_t(i)] = byte(next(4) == 0 ? 7 : next(256));
+            b[std::size_t(i)] = byte(next(256));
+        }
+        const int widths[] = {1, 7, 15, 16, 17, 31, 32, 33, 63, 64, 65, 100, 319, 320};
+        int w = next(8) == 0 ? int(next(400)) - 40 : widths[next(14)];
+        int h = next(8) == 0 ? int(next(260)) - 20 : int(next(60)) + 1;
+        int x = int(next(400)) - 40, y = int(next(260)) - 30, xd = int(next(400)) - 40, yd = int(next(260)) - 30;
+        if (next(3) == 0) {  // near the source, in the same buffer
+            xd = x + int(next(9)) - 4;
+            yd = y + int(next(3)) - 1;
+        }
+        bool same = next(2) == 0, transparent = next(2) == 0;
+        want_a = a;
+        want_b = b;
+        byte* dest = same ? a.data() : b.data();
+        byte* want_dest = same ? want_a.data() : want_b.data();
+        model_blit(want_dest, want_a.data(), w, h, x, y, xd, yd, transparent ? 7 : -1);
+        if (transparent)
+            copyimmtrasp(dest, a.data(), std::int16_t(w), std::int16_t(h), std::int16_t(x), std::int16_t(y),
+                         std::int16_t(xd), std::int16_t(yd), 7);
+        else
+            copyimm(dest, a.data(), std::int16_t(w), std::int16_t(h), std::int16_t(x), std::int16_t(y),
+                    std::int16_t(xd), std::int16_t(yd));
+        ASSERT_TRUE(a == want_a && b == want_b) << "round " << round << ": " << w << " x " << h << " from " << x << ","
+                                                << y << " to " << xd << "," << yd << (same ? " in one buffer" : "")
+                                                << (transparent ? ", transparent" : "");
+    }
+}
+
 TEST_F(Blit, NothingReachesOutsideTheWindow) {
     // Extreme corners and sizes: every position stays inside 64 KiB.
     struct Case { std::int16_t w, h, x, y, xd, yd; } cases[] = {
