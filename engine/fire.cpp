@@ -1,6 +1,10 @@
 // The fire: heat values in virtualscreen that double as palette indices. Two
 // seed rows live in the window's tail, at offsets 64000-64639.
 #include "engine/engine.h"
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include "pc/pc.h"
 
 PAL firepal[256] = {};
@@ -23,6 +27,46 @@ void update_last_lines() {
 
 namespace {
 
+// One heat value from the four it is the mean of.
+inline byte next_heat(unsigned sum, std::int8_t heat, std::int8_t cool, std::uint8_t max) {
+    byte v = byte(sum >> 2);
+    if (v > 0 && v < max) v = byte(v - cool);
+    else if (v < 220) v = byte(v + heat);
+    return v;
+}
+
+#ifdef __SSE2__
+// 16 values at a time, from x = 0 while no position wraps; returns where it
+// stopped. Each value is worked out from bytes above it, all loaded before
+// its 16 are stored, so the result is the in-place sweep's.
+std::uint32_t fire_sse2(byte* f, std::uint32_t n, std::uint32_t row, std::int8_t heat, std::int8_t cool,
+                        std::uint8_t max) {
+    if (row < 1 || n + row + 1 > 65536u) return 0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i below_max = _mm_set1_epi8(char(max ? max - 1 : 0)), below_220 = _mm_set1_epi8(char(219));
+    const __m128i cooling = _mm_set1_epi8(char(cool)), heating = _mm_set1_epi8(char(heat));
+    std::uint32_t x = 0;
+    for (; x + 16 <= n; x += 16) {
+        auto load = [&](std::uint32_t at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(f + at)); };
+        __m128i a = load(x + 1), b = load(x + row - 1), c = load(x + row), d = load(x + row + 1);
+        __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero)),
+                                   _mm_add_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(d, zero)));
+        __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero)),
+                                   _mm_add_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(d, zero)));
+        __m128i v = _mm_packus_epi16(_mm_srli_epi16(lo, 2), _mm_srli_epi16(hi, 2));
+        // v > 0 and v < max: cooled; else v < 220: heated; else as it is.
+        __m128i cool_here = _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(_mm_min_epu8(v, below_max), v));
+        if (max == 0) cool_here = zero;
+        __m128i heat_here = _mm_andnot_si128(cool_here, _mm_cmpeq_epi8(_mm_min_epu8(v, below_220), v));
+        __m128i r = _mm_or_si128(_mm_and_si128(cool_here, _mm_sub_epi8(v, cooling)),
+                                 _mm_andnot_si128(cool_here, v));
+        r = _mm_or_si128(_mm_and_si128(heat_here, _mm_add_epi8(v, heating)), _mm_andnot_si128(heat_here, r));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(f + x), r);
+    }
+    return x;
+}
+#endif
+
 // Every byte a pass reads lies above the one it writes, so the sweep works
 // in place in increasing order.
 template <bool High>
@@ -32,13 +76,15 @@ void fire_pass() {
     const std::int8_t heat = FIRE_HEIGHT;
     const std::int8_t cool = High ? std::int8_t(FIRE_HEIGHT >> 2) : FIRE_HEIGHT;
     const std::uint8_t max = MAX_HEIGHT;
-    for (std::uint16_t x = 0; x < SCREEN_SIZE; ++x) {
+    const std::uint16_t n = SCREEN_SIZE;
+    std::uint32_t start = 0;
+#ifdef __SSE2__
+    start = fire_sse2(f, n, row, heat, cool, max);
+#endif
+    for (std::uint16_t x = std::uint16_t(start); x < n; ++x) {
         std::uint16_t sum = std::uint16_t(f[std::uint16_t(x + 1)] + f[std::uint16_t(x + row - 1)] +
                                           f[std::uint16_t(x + row)] + f[std::uint16_t(x + row + 1)]);
-        byte v = byte(sum >> 2);
-        if (v > 0 && v < max) v = byte(v - cool);
-        else if (v < 220) v = byte(v + heat);
-        f[x] = v;
+        f[x] = next_heat(sum, heat, cool, max);
     }
 }
 

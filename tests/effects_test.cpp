@@ -317,6 +317,50 @@ TEST_F(Effects, FirePassesAverageThenCoolOrHeat) {
     FIRE_HEIGHT = 1;
 }
 
+TEST_F(Effects, FireAgreesWithTheInPlaceSweepOnRandomHeat) {
+    // The sweep as defined, a byte at a time in rising order with 16-bit
+    // positions, against both passes: random heat, every limit and height,
+    // rows of other widths and screens that wrap round the window.
+    auto sweep = [](byte* f, bool high) {
+        const std::uint16_t row = std::uint16_t(X_SIZE);
+        const std::int8_t cool = high ? std::int8_t(FIRE_HEIGHT >> 2) : FIRE_HEIGHT;
+        for (std::uint16_t x = 0; x < SCREEN_SIZE; ++x) {
+            unsigned sum = f[std::uint16_t(x + 1)] + f[std::uint16_t(x + row - 1)] + f[std::uint16_t(x + row)] +
+                           f[std::uint16_t(x + row + 1)];
+            byte v = byte(sum >> 2);
+            if (v > 0 && v < MAX_HEIGHT) v = byte(v - cool);
+            else if (v < 220) v = byte(v + FIRE_HEIGHT);
+            f[x] = v;
+        }
+    };
+    struct Case { std::int16_t row; std::uint16_t size; std::int8_t height; std::uint8_t max; } cases[] = {
+        {320, 64000, 1, 128}, {320, 64000, 4, 0},   {320, 64000, -3, 255}, {320, 64000, 127, 1},
+        {1, 64000, 1, 128},   {0, 64000, 1, 128},   {320, 65500, 1, 128},  {400, 65200, 2, 200},
+        {320, 17, 1, 128},    {-5, 64000, 1, 128},
+    };
+    std::uint32_t seed = 5;
+    std::vector<byte> want(65536);
+    for (auto c : cases)
+        for (bool high : {false, true}) {
+            for (int i = 0; i < 65536; ++i) virtualscreen[i] = byte((seed = seed * 1103515245u + 12345u) >> 21);
+            std::memcpy(want.data(), virtualscreen, 65536);
+            X_SIZE = c.row;
+            SCREEN_SIZE = c.size;
+            FIRE_HEIGHT = c.height;
+            MAX_HEIGHT = c.max;
+            sweep(want.data(), high);
+            if (high) move_firealto();
+            else move_firebasso();
+            X_SIZE = 320;
+            SCREEN_SIZE = 64000;
+            FIRE_HEIGHT = 1;
+            MAX_HEIGHT = 128;
+            ASSERT_EQ(std::memcmp(virtualscreen, want.data(), 65536), 0)
+                << "row " << c.row << ", size " << c.size << ", height " << int(c.height) << ", limit " << int(c.max)
+                << (high ? ", high" : ", low");
+        }
+}
+
 TEST_F(Effects, SeedRowsAreFedAndNeverShown) {
     std::memset(virtualscreen, 0, 65536);
     for (int n = 0; n < 20; ++n) {
