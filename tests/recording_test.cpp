@@ -3,6 +3,8 @@
 // on is a failed run with nothing half-written left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,6 +45,27 @@ protected:
         return s.str();
     }
 };
+
+TEST_F(Recording, AFrameThatShowsWhatTheOneBeforeShowedIsASecondNameForIt) {
+    fs::create_directory(dir / "frames");
+    ProgramRun r = run({"TREDICI_PNG_FRAMES=frames"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::vector<fs::path> frames;
+    for (auto& e : fs::directory_iterator(dir / "frames")) frames.push_back(e.path());
+    std::sort(frames.begin(), frames.end());
+    ASSERT_GE(frames.size(), 70u);
+    int linked = 0;
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        struct stat a {}, b {};
+        ASSERT_EQ(::stat(frames[i - 1].c_str(), &a), 0);
+        ASSERT_EQ(::stat(frames[i].c_str(), &b), 0);
+        bool same_file = a.st_ino == b.st_ino;
+        linked += same_file;
+        // A link only where the picture is the same; a new file only where it is not.
+        EXPECT_EQ(same_file, slurp(frames[i - 1]) == slurp(frames[i])) << frames[i];
+    }
+    EXPECT_GT(linked, int(frames.size()) / 2);  // razir changes its picture ten times a second
+}
 
 TEST_F(Recording, PathsThatCannotBeWrittenAreRefusedBeforeTheRun) {
     fs::create_directories(dir / "folder");

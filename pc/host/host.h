@@ -69,9 +69,10 @@ bool terminal_available();
 
 // Written through files::OutputFile: complete or not at all. On failure
 // `error` names the file and what happened. With `replace` false a file
-// already at `path` is never replaced.
+// already at `path` is never replaced. `fast`: zlib's quickest level, for
+// frames written by the thousand.
 bool write_png_indexed(const std::string& path, const Frame& frame, std::string& error, bool replace = true,
-                       bool enlarged = false);
+                       bool enlarged = false, bool fast = false);
 // An RGB copy enlarged to width x height (nearest pixel), for a 4:3 picture.
 bool write_png_scaled(const std::string& path, const Frame& frame, int width, int height, std::string& error,
                       bool replace = true);

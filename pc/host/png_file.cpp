@@ -1,6 +1,7 @@
 // PNG files of frames: the 320 x 200 indexed picture with its palette, and an
 // enlarged RGB copy, written through the safe output file.
 #include <csetjmp>
+#include <unistd.h>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ void on_png_write(png_structp png, png_bytep data, png_size_t n) {
 void on_png_flush(png_structp) {}
 
 bool write_rows(const std::string& path, int width, int height, int colour_type,
-                const std::vector<png_color>* palette, const std::vector<png_bytep>& rows, std::string& error, bool replace) {
+                const std::vector<png_color>* palette, const std::vector<png_bytep>& rows, std::string& error, bool replace,
+                bool fast = false) {
     files::OutputFile out;
     if (!out.open(path, replace)) {
         error = out.error();
@@ -43,6 +45,7 @@ bool write_rows(const std::string& path, int width, int height, int colour_type,
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colour_type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (palette) png_set_PLTE(png, info, palette->data(), int(palette->size()));
+    if (fast) png_set_compression_level(png, 1);  // a frame of many: speed before size
     png_write_info(png, info);
     png_write_image(png, const_cast<png_bytepp>(rows.data()));
     png_write_end(png, info);
@@ -55,7 +58,7 @@ bool write_rows(const std::string& path, int width, int height, int colour_type,
 }  // namespace
 
 bool write_png_indexed(const std::string& path, const Frame& frame, std::string& error, bool replace,
-                       bool enlarged) {
+                       bool enlarged, bool fast) {
     std::vector<png_color> pal(256);
     for (int i = 0; i < 256; ++i) pal[i] = {frame.rgb[i * 3], frame.rgb[i * 3 + 1], frame.rgb[i * 3 + 2]};
     if (enlarged) {
@@ -64,11 +67,11 @@ bool write_png_indexed(const std::string& path, const Frame& frame, std::string&
         for (int i = 0; i < Frame::H * 640; ++i) wide[std::size_t(i)] = frame.index[std::size_t(i / 640 * 320 + i % 640 / 2)];
         std::vector<png_bytep> rows(480);
         for (int y = 0; y < 480; ++y) rows[std::size_t(y)] = &wide[std::size_t(y * 200 / 480) * 640];
-        return write_rows(path, 640, 480, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, replace);
+        return write_rows(path, 640, 480, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, replace, fast);
     }
     std::vector<png_bytep> rows(Frame::H);
     for (int y = 0; y < Frame::H; ++y) rows[y] = const_cast<png_bytep>(&frame.index[y * Frame::W]);
-    return write_rows(path, Frame::W, Frame::H, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, replace);
+    return write_rows(path, Frame::W, Frame::H, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, replace, fast);
 }
 
 bool write_png_scaled(const std::string& path, const Frame& frame, int width, int height, std::string& error,
@@ -121,18 +124,28 @@ public:
         if (f.mode != 0x13 || failed_) return;
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(f.number));
-        std::string error;
-        if (!write_png_indexed(folder_ + name, f, error, true, enlarged_)) {
+        std::string path = folder_ + name, error;
+        // A frame that shows what the one before showed is a second name
+        // for that file (where the file system has them): the same bytes.
+        if (!previous_.empty() && f.shows_same(last_)) {
+            ::unlink(path.c_str());
+            if (::link(previous_.c_str(), path.c_str()) == 0) return;
+        }
+        if (!write_png_indexed(path, f, error, true, enlarged_, true)) {
             std::fprintf(stderr, "tredici: could not write %s; no more frames are recorded\n", error.c_str());
             failed_ = true;
+            return;
         }
+        previous_ = path;
+        last_ = f;
     }
     bool failed() const override { return failed_; }
 
 private:
-    std::string folder_;
+    std::string folder_, previous_;
     bool enlarged_;
     bool failed_ = false;
+    Frame last_;
 };
 
 }  // namespace
@@ -146,7 +159,7 @@ std::unique_ptr<Host> make_png_frames_sink(const std::string& folder, bool enlar
 
 #else  // built without libpng
 
-bool write_png_indexed(const std::string& path, const Frame&, std::string& error, bool, bool) {
+bool write_png_indexed(const std::string& path, const Frame&, std::string& error, bool, bool, bool) {
     error = files::quoted(path) + ": this build has no PNG writer";
     return false;
 }
