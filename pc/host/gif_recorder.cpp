@@ -10,6 +10,7 @@
 #include <string>
 
 #include "files/output_file.h"
+#include "pc/host/gif_lzw.h"
 #include "pc/host/host.h"
 #include "pc/timing.h"
 
@@ -117,9 +118,9 @@ private:
         bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(n), ext) == GIF_OK;
         if (!enlarged_) {
             ok = ok && EGifPutImageDesc(gif_, left, top, right - left + 1, bottom - top + 1, false, local) == GIF_OK;
-            for (int y = top; ok && y <= bottom; ++y)
-                ok = EGifPutLine(gif_, const_cast<GifPixelType*>(&pending_.index[y * 320 + left]),
-                                 right - left + 1) == GIF_OK;
+            lzw_.begin();
+            for (int y = top; y <= bottom; ++y) lzw_.put(&pending_.index[y * 320 + left], right - left + 1);
+            ok = ok && put_coded();
         } else {
             // 640 x 480, sharp: each pixel twice across, each row two or three
             // times down (the 4:3 of the window, in whole pixels).
@@ -128,17 +129,27 @@ private:
             ok = ok && EGifPutImageDesc(gif_, left_out, top_out, width_out, bottom_out - top_out + 1, false, local) ==
                            GIF_OK;
             GifPixelType line[640];
-            for (int y = top_out; ok && y <= bottom_out; ++y) {
+            lzw_.begin();
+            for (int y = top_out; y <= bottom_out; ++y) {
                 const std::uint8_t* row = &pending_.index[(y * 200 / 480) * 320];
                 for (int x = 0; x < width_out; ++x) line[x] = row[(left_out + x) / 2];
-                ok = EGifPutLine(gif_, line, width_out) == GIF_OK;
+                lzw_.put(line, width_out);
             }
+            ok = ok && put_coded();
         }
         if (local) GifFreeMapObject(local);
         if (!ok) return fail();
         emitted_cs_ += delay;
         shown_ = pending_;
         emitted_any_ = true;
+    }
+
+    // The image's pixels, coded here, into the file through giflib.
+    bool put_coded() {
+        const std::vector<std::uint8_t>& blocks = lzw_.finish();
+        for (std::size_t at = 0; at < blocks.size(); at += std::size_t(blocks[at]) + 1)
+            if (EGifPutCodeNext(gif_, &blocks[at]) != GIF_OK) return false;
+        return EGifPutCodeNext(gif_, nullptr) == GIF_OK;
     }
 
     void changed_rect(int& left, int& top, int& right, int& bottom) const {
@@ -202,6 +213,7 @@ private:
     bool failed_ = false;
     bool pending_valid_ = false, emitted_any_ = false;
     Frame pending_, shown_;
+    GifLzw lzw_;
     std::array<std::uint8_t, 768> global_rgb_{};
     std::uint64_t first_dot_ = 0, emitted_cs_ = 0;
 };

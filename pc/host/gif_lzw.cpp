@@ -1,0 +1,71 @@
+#include "pc/host/gif_lzw.h"
+
+#include <algorithm>
+
+GifLzw::GifLzw() : keys_(TABLE), codes_(TABLE) {}
+
+void GifLzw::clear_table() {
+    std::fill(keys_.begin(), keys_.end(), 0u);
+    next_code_ = END + 1;
+    bits_ = 9;
+}
+
+void GifLzw::begin() {
+    bytes_.clear();
+    accumulator_ = 0;
+    accumulated_ = 0;
+    current_ = -1;
+    clear_table();
+    output(CLEAR);
+}
+
+void GifLzw::output(int code) {
+    accumulator_ |= std::uint32_t(code) << accumulated_;
+    accumulated_ += bits_;
+    while (accumulated_ >= 8) {
+        bytes_.push_back(std::uint8_t(accumulator_));
+        accumulator_ >>= 8;
+        accumulated_ -= 8;
+    }
+    // Wider codes once the next code needs them (as the decoder reads them).
+    if (next_code_ >= (1 << bits_) && bits_ < 12) ++bits_;
+}
+
+void GifLzw::put(const std::uint8_t* pixels, int count) {
+    int i = 0;
+    if (current_ < 0 && count > 0) current_ = pixels[i++];
+    for (; i < count; ++i) {
+        const std::uint32_t key = (std::uint32_t(current_) << 8 | pixels[i]) + 1;
+        std::uint32_t slot = (key * 2654435761u) >> 19;  // 13 bits
+        while (keys_[slot] != 0 && keys_[slot] != key) slot = (slot + 1) & (TABLE - 1);
+        if (keys_[slot] == key) {
+            current_ = codes_[slot];  // the string goes on
+            continue;
+        }
+        output(current_);
+        if (next_code_ >= MAX_CODE) {
+            // The table is full: start again, as the decoder will.
+            output(CLEAR);
+            clear_table();
+        } else {
+            keys_[slot] = key;
+            codes_[slot] = std::uint16_t(next_code_++);
+        }
+        current_ = pixels[i];
+    }
+}
+
+const std::vector<std::uint8_t>& GifLzw::finish() {
+    if (current_ >= 0) output(current_);
+    output(END);
+    if (accumulated_ > 0) bytes_.push_back(std::uint8_t(accumulator_));
+    accumulator_ = 0;
+    accumulated_ = 0;
+    blocks_.clear();
+    for (std::size_t at = 0; at < bytes_.size(); at += 255) {
+        std::size_t n = std::min<std::size_t>(255, bytes_.size() - at);
+        blocks_.push_back(std::uint8_t(n));
+        blocks_.insert(blocks_.end(), bytes_.begin() + long(at), bytes_.begin() + long(at + n));
+    }
+    return blocks_;
+}

@@ -1,0 +1,30 @@
+// The LZW coding of a GIF image's pixels (8-bit codes, as every frame here
+// has 256 colours), in the data sub-blocks the file holds. Strings are found
+// with a hash table small enough to clear at every clear code, keyed by
+// prefix code and pixel: the coding giflib does, several times faster.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class GifLzw {
+public:
+    GifLzw();
+    void begin();                                    // a new image
+    void put(const std::uint8_t* pixels, int count);  // its pixels, in order
+    // The coded image: sub-blocks of at most 255 bytes, each with its length
+    // first, without the terminating empty block.
+    const std::vector<std::uint8_t>& finish();
+
+private:
+    void output(int code);
+    void clear_table();
+
+    static constexpr int CLEAR = 256, END = 257, MAX_CODE = 4095, TABLE = 8192;
+    std::vector<std::uint32_t> keys_;   // prefix << 8 | pixel, plus 1; 0: empty
+    std::vector<std::uint16_t> codes_;
+    int next_code_ = 0, bits_ = 0, current_ = -1;
+    std::uint32_t accumulator_ = 0;
+    int accumulated_ = 0;
+    std::vector<std::uint8_t> bytes_, blocks_;
+};

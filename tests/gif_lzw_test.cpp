@@ -1,0 +1,60 @@
+// The GIF coder against giflib's own: byte for byte the same file, over
+// pictures that fill the code table many times, flat ones and wide ones.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "pc/host/gif_lzw.h"
+
+namespace {
+
+int to_vector(GifFileType* gif, const GifByteType* data, int n) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    out->insert(out->end(), data, data + n);
+    return n;
+}
+
+std::vector<std::uint8_t> gif_of(const std::vector<std::uint8_t>& pixels, int w, int h, bool ours) {
+    std::vector<std::uint8_t> out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, to_vector, &error);
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = {GifByteType(i), GifByteType(255 - i), GifByteType(i * 7)};
+    ColorMapObject* map = GifMakeMapObject(256, colours);
+    EXPECT_EQ(EGifPutScreenDesc(gif, w, h, 8, 0, map), GIF_OK);
+    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr), GIF_OK);
+    if (ours) {
+        GifLzw lzw;
+        lzw.begin();
+        for (int y = 0; y < h; ++y) lzw.put(&pixels[std::size_t(y) * w], w);
+        const std::vector<std::uint8_t>& blocks = lzw.finish();
+        for (std::size_t at = 0; at < blocks.size(); at += std::size_t(blocks[at]) + 1)
+            EXPECT_EQ(EGifPutCodeNext(gif, &blocks[at]), GIF_OK);
+        EXPECT_EQ(EGifPutCodeNext(gif, nullptr), GIF_OK);
+    } else {
+        for (int y = 0; y < h; ++y)
+            EXPECT_EQ(EGifPutLine(gif, const_cast<GifPixelType*>(&pixels[std::size_t(y) * w]), w), GIF_OK);
+    }
+    EXPECT_EQ(EGifCloseFile(gif, &error), GIF_OK);
+    GifFreeMapObject(map);
+    return out;
+}
+
+TEST(GifLzw, CodesAsGiflibDoes) {
+    std::uint32_t seed = 1;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    struct Case { const char* what; int w, h; int kind; } cases[] = {
+        {"noise", 320, 200, 0}, {"flat", 320, 200, 1}, {"runs", 640, 480, 2}, {"few colours", 320, 200, 3},
+        {"one pixel", 1, 1, 0}, {"a narrow rectangle", 7, 133, 2},
+    };
+    for (auto& c : cases) {
+        std::vector<std::uint8_t> pixels(std::size_t(c.w) * c.h);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = std::uint8_t(c.kind == 0 ? next() : c.kind == 1 ? 9 : c.kind == 2 ? i / 37 : next() % 3);
+        EXPECT_EQ(gif_of(pixels, c.w, c.h, true), gif_of(pixels, c.w, c.h, false)) << c.what;
+    }
+}
+
+}  // namespace
