@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-GifLzw::GifLzw() : keys_(TABLE), codes_(TABLE) {}
+GifLzw::GifLzw() : slots_(TABLE) {}
 
 void GifLzw::clear_table() {
-    std::fill(keys_.begin(), keys_.end(), 0u);
+    std::fill(slots_.begin(), slots_.end(), 0u);
     next_code_ = END + 1;
     bits_ = 9;
 }
@@ -35,11 +35,12 @@ void GifLzw::put(const std::uint8_t* pixels, int count) {
     int i = 0;
     if (current_ < 0 && count > 0) current_ = pixels[i++];
     for (; i < count; ++i) {
-        const std::uint32_t key = (std::uint32_t(current_) << 8 | pixels[i]) + 1;
-        std::uint32_t slot = (key * 2654435761u) >> 19;  // 13 bits
-        while (keys_[slot] != 0 && keys_[slot] != key) slot = (slot + 1) & (TABLE - 1);
-        if (keys_[slot] == key) {
-            current_ = codes_[slot];  // the string goes on
+        const std::uint32_t key = std::uint32_t(current_) << 8 | pixels[i];  // 20 bits
+        std::uint32_t slot = ((key + 1) * 2654435761u) >> (32 - TABLE_BITS);
+        std::uint32_t found;
+        while ((found = slots_[slot]) != 0 && (found & 0xFFFFF) != key) slot = (slot + 1) & (TABLE - 1);
+        if (found != 0) {
+            current_ = int(found >> 20);  // the string goes on
             continue;
         }
         output(current_);
@@ -48,8 +49,7 @@ void GifLzw::put(const std::uint8_t* pixels, int count) {
             output(CLEAR);
             clear_table();
         } else {
-            keys_[slot] = key;
-            codes_[slot] = std::uint16_t(next_code_++);
+            slots_[slot] = std::uint32_t(next_code_++) << 20 | key;
         }
         current_ = pixels[i];
     }

@@ -20,9 +20,9 @@ private:
     void output(int code);
     void clear_table();
 
-    static constexpr int CLEAR = 256, END = 257, MAX_CODE = 4095, TABLE = 8192;
-    std::vector<std::uint32_t> keys_;   // prefix << 8 | pixel, plus 1; 0: empty
-    std::vector<std::uint16_t> codes_;
+    static constexpr int CLEAR = 256, END = 257, MAX_CODE = 4095, TABLE_BITS = 14, TABLE = 1 << TABLE_BITS;
+    // Each slot: the code (12 bits, never 0) above its key, prefix << 8 | pixel (20 bits); 0: empty.
+    std::vector<std::uint32_t> slots_;
     int next_code_ = 0, bits_ = 0, current_ = -1;
     std::uint32_t accumulator_ = 0;
     int accumulated_ = 0;
