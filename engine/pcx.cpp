@@ -1,6 +1,10 @@
 // PCX pictures: header, run-length decoding and the four loaders.
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "engine/engine.h"
 #include "engine/picture_file.h"
 #include "pc/pc.h"
@@ -72,10 +76,37 @@ constexpr std::uint32_t SHOWN = 64000;
 
 // Decodes into virtualscreen from offset 0. Stops at finebuff (a run code
 // with no value byte before it is dropped) and at the end of the screen.
+// Opaque pictures: each run stored as one 16-byte store (or more), into a
+// scratch screen, where a store past the run is overwritten by the runs
+// after it; the exact loop does the last 80 bytes and the data's end, and
+// then only the bytes decoded are copied in. Returns where it got to.
+std::uint32_t decode_fast(const byte*& p, const byte* end, byte* scratch) {
+    std::uint32_t offset = 0;
+#ifdef __SSE2__
+    while (end - p >= 2 && offset <= SHOWN - 80) {
+        const byte k = p[0];
+        const bool run = k >= 192;
+        const std::uint32_t count = run ? k - 192u : 1u;
+        const byte v = run ? p[1] : k;
+        p += 1 + run;
+        const __m128i fill = _mm_set1_epi8(char(v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(scratch + offset), fill);
+        for (std::uint32_t done = 16; done < count; done += 16)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(scratch + offset + done), fill);
+        offset += count;
+    }
+#else
+    (void)p, (void)end, (void)scratch;
+#endif
+    return offset;
+}
+
 template <bool Transparent>
 void decode(const byte* p, const byte* end, std::uint8_t col_trasp) {
     if (!virtualscreen || !p || end <= p) return;
-    std::uint32_t offset = 0;
+    static byte scratch[SHOWN + 64];
+    byte* const screen = Transparent ? virtualscreen : scratch;
+    std::uint32_t offset = Transparent ? 0 : decode_fast(p, end, scratch);
     while (p != end && offset < SHOWN) {
         byte k = *p;
         std::uint32_t count = 1;
@@ -89,10 +120,10 @@ void decode(const byte* p, const byte* end, std::uint8_t col_trasp) {
             ++p;
         }
         if (count > SHOWN - offset) count = SHOWN - offset;
-        if (!Transparent) std::memset(virtualscreen + offset, v, count);
-        else if (v != col_trasp) std::memset(virtualscreen + offset, v, count);
+        if (!Transparent || v != col_trasp) std::memset(screen + offset, v, count);
         offset += count;
     }
+    if (!Transparent) std::memcpy(virtualscreen, scratch, offset);
 }
 
 bool load_into_virtualscreen(const char* nomefile, bool transparent, std::uint8_t col_trasp) {

@@ -179,6 +179,50 @@ TEST_F(Pcx, RunLengthCodes) {
     EXPECT_EQ((std::vector<int>(virtualscreen, virtualscreen + 3)), (std::vector<int>{1, 0xEE, 2}));
 }
 
+TEST_F(Pcx, DecodingAgreesWithTheByteDefinitionOnRandomData) {
+    // Random run-length data of every length, ending anywhere (inside a run
+    // code too), opaque and transparent, against the definition; what lies
+    // past the last pixel decoded stays as it was.
+    auto model = [](byte* screen, const std::vector<std::uint8_t>& d, std::size_t n, int transparent) {
+        std::uint32_t offset = 0;
+        for (std::size_t i = 0; i < n && offset < 64000;) {
+            std::uint32_t count = 1;
+            std::uint8_t v = d[i];
+            if (d[i] >= 192) {
+                if (n - i < 2) break;
+                count = d[i] - 192u;
+                v = d[i + 1];
+                i += 2;
+            } else {
+                ++i;
+            }
+            for (std::uint32_t k = 0; k < count && offset < 64000; ++k, ++offset)
+                if (transparent < 0 || v != transparent) screen[offset] = v;
+        }
+    };
+    std::uint32_t seed = 77;
+    auto next = [&](std::uint32_t n) { return seed = seed * 1664525u + 1013904223u, (seed >> 8) % n; };
+    std::vector<byte> want(65536);
+    for (int round = 0; round < 300; ++round) {
+        std::vector<std::uint8_t> data;
+        const std::uint32_t wanted = round % 3 == 0 ? 70000 : next(70000);
+        const std::uint32_t long_runs = next(4);  // how often a run is long
+        while (data.size() < wanted) {
+            std::uint32_t kind = next(8);
+            if (kind < 3) data.push_back(std::uint8_t(next(192)));
+            else if (kind < 7 - long_runs) data.insert(data.end(), {std::uint8_t(192 + next(8)), std::uint8_t(next(256))});
+            else data.insert(data.end(), {std::uint8_t(192 + next(64)), std::uint8_t(next(256))});
+        }
+        const int transparent = round % 2 ? -1 : int(next(256));
+        for (int i = 0; i < 65536; ++i) virtualscreen[i] = want[std::size_t(i)] = byte(next(256));
+        model(want.data(), data, data.size(), transparent);
+        if (transparent < 0) write_imm(data.data(), data.data() + data.size());
+        else write_immtrasp(data.data(), data.data() + data.size(), std::uint8_t(transparent));
+        ASSERT_EQ(std::memcmp(virtualscreen, want.data(), 65536), 0)
+            << "round " << round << ": " << data.size() << " bytes" << (transparent < 0 ? "" : ", transparent");
+    }
+}
+
 TEST_F(Pcx, DataPastTheScreenStopsAtItsEnd) {
     std::vector<std::uint8_t> data;
     for (int i = 0; i < 1100; ++i) data.insert(data.end(), {0xFF, 3});  // 69300 pixels
