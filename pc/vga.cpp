@@ -6,6 +6,7 @@
 void Vga::reset() {
     memory_.fill(0);
     for (auto& e : dac_) e = {0, 0, 0};
+    rgb_stale_ = true;
     mask_ = 0xFF;
     mode_ = 3;
     write_index_ = read_index_ = 0;
@@ -19,6 +20,7 @@ void Vga::set_mode(std::uint8_t al) {
     if (mode == 0x13) {
         if (!keep_memory) memory_.fill(0);
         dac_ = bios_default_palette();
+        rgb_stale_ = true;
         mask_ = 0xFF;
     }
     mode_ = mode;
@@ -42,6 +44,7 @@ void Vga::out(std::uint16_t port, std::uint8_t value) {
         latch_[write_step_] = value & 0x3F;
         if (++write_step_ == 3) {
             dac_[write_index_] = latch_;
+            rgb_stale_ = true;
             ++write_index_;
             write_step_ = 0;
         }
@@ -79,8 +82,12 @@ void Vga::scanout(Frame& frame) const {
     } else {
         for (std::size_t i = 0; i < frame.index.size(); ++i) frame.index[i] = memory_[i] & mask_;
     }
-    for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) frame.rgb[i * 3 + c] = dac_to_8bit(dac_[i][c]);
+    if (rgb_stale_) {
+        for (int i = 0; i < 256; ++i)
+            for (int c = 0; c < 3; ++c) rgb_[std::size_t(i * 3 + c)] = dac_to_8bit(dac_[i][c]);
+        rgb_stale_ = false;
+    }
+    std::memcpy(frame.rgb.data(), rgb_.data(), rgb_.size());
 }
 
 std::array<std::array<std::uint8_t, 3>, 256> bios_default_palette() {

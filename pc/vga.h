@@ -39,6 +39,9 @@ private:
     int write_step_ = 0, read_step_ = 0;
     bool reading_ = false;
     std::array<std::uint8_t, 3> latch_{};
+    // The DAC in 8-bit components, worked out again only after it changed.
+    mutable std::array<std::uint8_t, 768> rgb_{};
+    mutable bool rgb_stale_ = true;
 };
 
 // The 256 colours the BIOS loads on a switch to mode 13h, 6-bit components.
