@@ -35,14 +35,14 @@ else()
   message(STATUS "tredici: SDL2 not found, window display left out")
 endif()
 
-# chafa: the terminal's real pixels (sixels, kitty) and sextants or quadrants.
+# chafa: sixels in the terminal.
 find_package(PkgConfig QUIET)
 set(CHAFA_FOUND FALSE)
 if(PKG_CONFIG_FOUND)
   pkg_check_modules(CHAFA QUIET IMPORTED_TARGET chafa)
 endif()
 if(CHAFA_FOUND)
-  message(STATUS "tredici: chafa found: pixels, sextants and quadrants in the terminal")
+  message(STATUS "tredici: chafa found: sixels in the terminal")
 else()
-  message(STATUS "tredici: chafa not found, the terminal shows half blocks only")
+  message(STATUS "tredici: chafa not found, the terminal has no sixels (kitty's protocol and text need nothing)")
 endif()

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -14,6 +15,9 @@
 
 #ifdef TREDICI_HAVE_CHAFA
 #include <chafa.h>
+#endif
+#ifdef TREDICI_HAVE_PNG
+#include <zlib.h>  // comes with libpng
 #endif
 
 namespace {
@@ -122,7 +126,11 @@ struct TerminalPicture::Impl {
     SharpScaler scaler;
     std::vector<std::uint32_t> scaled, shown;  // shown: what the terminal has, when `whole` is false
     bool whole = true;
-    std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> bytes, packed;
+    // kitty edits: a piece's payload at most (4096 base64 characters), and
+    // the rows a band had last.
+    static constexpr std::size_t PIECE = 3072;
+    int band = 1;
 
     // Sixels of the cells (c0, r0) to (c1, r1) of the picture.
     std::string sixels(int w, int c0, int r0, int c1, int r1) {
@@ -172,21 +180,46 @@ struct TerminalPicture::Impl {
             // A new image in place of the old, fitted to its cells; the
             // cursor stays where it is.
             out = remove_sequence(PixelProtocol::Kitty);
-            std::snprintf(keys, sizeof keys, "a=T,f=24,s=%d,v=%d,i=%d,p=1,c=%d,r=%d,C=1", w, h, KITTY_IMAGE, cols, rows);
-            append_kitty(out, keys, rgb_bytes(w, 0, 0, w, h));
+            const std::vector<std::uint8_t>& data = squeezed(rgb_bytes(w, 0, 0, w, h), SIZE_MAX);
+            std::snprintf(keys, sizeof keys, "a=T,f=24,s=%d,v=%d,i=%d,p=1,c=%d,r=%d,C=1%s", w, h, KITTY_IMAGE, cols,
+                          rows, &data == &packed ? ",o=z" : "");
+            append_kitty(out, keys, data);
             return out;
         }
-        // Edits in bands that fit one piece each: kitty takes an edit's
-        // place and size from its first piece only.
-        const int band = std::max(1, 1024 / pw);
-        for (int y = y0; y < y0 + ph; y += band) {
-            int bh = std::min(band, y0 + ph - y);
-            std::snprintf(keys, sizeof keys, "a=f,r=1,i=%d,f=24,x=%d,y=%d,s=%d,v=%d,X=1", KITTY_IMAGE, x0, y, pw, bh);
-            append_kitty(out, keys, rgb_bytes(w, x0, y, pw, bh));
+        // Edits in bands that fit one piece each (kitty takes an edit's place
+        // and size from its first piece only): as many rows as fit once
+        // compressed, fewer where they do not.
+        for (int y = y0; y < y0 + ph;) {
+            int bh = std::min(std::max(band, 1024 / pw), y0 + ph - y);  // at least what fits uncompressed
+            const std::vector<std::uint8_t>* data = &squeezed(rgb_bytes(w, x0, y, pw, bh), PIECE);
+            while (data->size() > PIECE && bh > 1) {
+                bh = std::max(1, bh / 2);
+                data = &squeezed(rgb_bytes(w, x0, y, pw, bh), PIECE);
+            }
+            band = data->size() > PIECE / 2 ? std::max(1, bh) : std::min(bh * 2, 1024);
+            std::snprintf(keys, sizeof keys, "a=f,r=1,i=%d,f=24,x=%d,y=%d,s=%d,v=%d,X=1%s", KITTY_IMAGE, x0, y, pw, bh,
+                          data == &packed ? ",o=z" : "");
+            append_kitty(out, keys, *data);
+            y += bh;
         }
         // Shown again: kitty redraws an image when told which frame to show.
         std::snprintf(keys, sizeof keys, "\x1b_Ga=a,c=1,i=%d,q=2\x1b\\", KITTY_IMAGE);
         return out + keys;
+    }
+
+    // The pixels compressed (zlib's quickest level) where that makes them
+    // fit `limit` bytes, else as they are when they do.
+    const std::vector<std::uint8_t>& squeezed(const std::vector<std::uint8_t>& raw, std::size_t limit) {
+#ifdef TREDICI_HAVE_PNG
+        uLongf n = compressBound(uLong(raw.size()));
+        packed.resize(n);
+        if (compress2(packed.data(), &n, raw.data(), uLong(raw.size()), 1) == Z_OK && n < raw.size()) {
+            packed.resize(n);
+            if (n <= limit || raw.size() > limit) return packed;
+        }
+#endif
+        (void)limit;
+        return raw;
     }
 
     const std::vector<std::uint8_t>& rgb_bytes(int w, int x0, int y0, int pw, int ph) {
