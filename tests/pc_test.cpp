@@ -424,12 +424,14 @@ TEST(TerminalColours, TheNearestATerminalCanShow) {
 }
 
 TEST(TerminalQuery, TheAnswersTellPixelsAndCellSize) {
-    struct Case { std::string reply; PixelProtocol protocol; int cell_w, cell_h; bool keys; } cases[] = {
-        {"\x1b[?62;4;6;22c", PixelProtocol::Sixels, 0, 0, false},                          // xterm as a VT340
-        {"\x1b_Gi=31;OK\x1b\\\x1b[6;20;10t\x1b[?0u\x1b[?62;c", PixelProtocol::Kitty, 10, 20, true},  // kitty
-        {"\x1b[?1u\x1b[?62;4c", PixelProtocol::Sixels, 0, 0, true},                         // foot, say
-        {"\x1b[6;13;6t\x1b[?1;2c", PixelProtocol::None, 6, 13, false},                      // text only
-        {"", PixelProtocol::None, 0, 0, false},                                             // no answer at all
+    struct Case { std::string reply; PixelProtocol protocol; int cell_w, cell_h; bool keys, edits; } cases[] = {
+        {"\x1b[?62;4;6;22c", PixelProtocol::Sixels, 0, 0, false, false},  // xterm as a VT340
+        {"\x1b_Gi=31;OK\x1b\\\x1b_Gi=32,r=1;OK\x1b\\\x1b[6;20;10t\x1b[?0u\x1b[?62;c", PixelProtocol::Kitty, 10, 20, true,
+         true},  // kitty
+        {"\x1b_Gi=31;OK\x1b\\\x1b_Gi=32;EINVAL:no\x1b\\\x1b[?62;c", PixelProtocol::Kitty, 0, 0, false, false},  // no edits
+        {"\x1b[?1u\x1b[?62;4c", PixelProtocol::Sixels, 0, 0, true, false},   // foot, say
+        {"\x1b[6;13;6t\x1b[?1;2c", PixelProtocol::None, 6, 13, false, false},  // text only
+        {"", PixelProtocol::None, 0, 0, false, false},                         // no answer at all
     };
     for (auto& c : cases) {
         int in[2];
@@ -441,6 +443,7 @@ TEST(TerminalQuery, TheAnswersTellPixelsAndCellSize) {
         EXPECT_EQ(a.cell_w, c.cell_w) << c.reply.substr(1);
         EXPECT_EQ(a.cell_h, c.cell_h) << c.reply.substr(1);
         EXPECT_EQ(a.kitty_keys, c.keys) << c.reply.substr(1);
+        EXPECT_EQ(a.kitty_edits, c.edits) << c.reply.substr(1);
         ::close(in[0]);
         ::close(in[1]);
         ::close(out);
@@ -515,4 +518,10 @@ TEST(TerminalPixels, AfterTheFirstPictureOnlyTheChangedCellsAreSent) {
         rgb[100 * 320 + 160] ^= 0xFFFFFF;
         picture.draw(rgb.data(), 2, 1, 32, 12, 10, 20);
     }
+    // A kitty-like terminal that cannot edit an image gets each changed picture whole.
+    TerminalPicture whole_only(PixelProtocol::Kitty, false);
+    whole_only.draw(rgb.data(), 2, 1, 32, 12, 10, 20);
+    EXPECT_EQ(whole_only.draw(rgb.data(), 2, 1, 32, 12, 10, 20), "");
+    rgb[0] ^= 0xFFFFFF;
+    EXPECT_NE(whole_only.draw(rgb.data(), 2, 1, 32, 12, 10, 20).find("a=T,"), std::string::npos);
 }

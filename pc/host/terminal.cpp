@@ -165,6 +165,7 @@ public:
         mode_ = asked == TerminalMode::Auto ? TerminalMode::Quadrants : asked;
         TerminalAbilities a = query_terminal(STDIN_FILENO, STDOUT_FILENO, 300);
         kitty_keys_ = a.kitty_keys;
+        kitty_edits_ = a.kitty_edits;
         if (asked == TerminalMode::Auto || asked == TerminalMode::Pixels) {
             protocol_ = a.protocol;
             if (protocol_ == PixelProtocol::Sixels && !sixels_available()) protocol_ = PixelProtocol::None;
@@ -202,7 +203,7 @@ public:
             g_picture = 1;
             g_resized = 1;
             if (mode_ == TerminalMode::Pixels && !picture_)
-                picture_ = std::make_unique<TerminalPicture>(protocol_);
+                picture_ = std::make_unique<TerminalPicture>(protocol_, kitty_edits_);
             if (mode_ != TerminalMode::Pixels && !cells_)
                 cells_ = std::make_unique<TerminalCells>(mode_ == TerminalMode::Sextants    ? CellShape::Sextants
                                                          : mode_ == TerminalMode::Quadrants ? CellShape::Quadrants
@@ -477,7 +478,7 @@ private:
     ColourDepth depth_ = ColourDepth::True;
     TerminalMode mode_ = TerminalMode::HalfBlocks;
     PixelProtocol protocol_ = PixelProtocol::None;
-    bool kitty_keys_ = false;
+    bool kitty_keys_ = false, kitty_edits_ = false;
     std::unique_ptr<TerminalPicture> picture_;
     std::unique_ptr<TerminalCells> cells_;
     int cell_w_ = 10, cell_h_ = 20;

@@ -39,9 +39,14 @@ bool private_answer(const std::string& reply, char final, std::string& params) {
 
 TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms) {
     TerminalAbilities a;
-    // kitty graphics, the cell size, the keyboard protocol, then the device
-    // attributes, which every terminal answers, last.
-    static const char ask[] = "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\\x1b[16t\x1b[?u\x1b[c";
+    // kitty graphics (and whether an image's pixels can be edited: a pixel
+    // stored, edited and deleted), the cell size, the keyboard protocol, then
+    // the device attributes, which every terminal answers, last.
+    static const char ask[] =
+        "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
+        "\x1b_Gi=32,s=1,v=1,a=t,t=d,f=24,q=1;AAAA\x1b\\\x1b_Ga=f,r=1,i=32,x=0,y=0,s=1,v=1,f=24;AAAA\x1b\\"
+        "\x1b_Ga=d,d=I,i=32,q=2\x1b\\"
+        "\x1b[16t\x1b[?u\x1b[c";
     if (::write(out_fd, ask, sizeof ask - 1) != ssize_t(sizeof ask - 1)) return a;
     std::string reply, params;
     int waited = 0;
@@ -57,6 +62,7 @@ TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms) {
         }
     }
     if (reply.find("\x1b_Gi=31;OK") != std::string::npos) a.protocol = PixelProtocol::Kitty;
+    a.kitty_edits = reply.find("\x1b_Gi=32,r=1;OK") != std::string::npos;
     if (a.protocol == PixelProtocol::None && private_answer(reply, 'c', params) &&
         (";" + params + ";").find(";4;") != std::string::npos)
         a.protocol = PixelProtocol::Sixels;
@@ -117,6 +123,7 @@ bool sixels_available() { return false; }
 
 struct TerminalPicture::Impl {
     PixelProtocol protocol;
+    bool edits = true;  // kitty: an image's pixels can be replaced in part
 #ifdef TREDICI_HAVE_CHAFA
     ChafaTermInfo* info = nullptr;
     ChafaCanvas* canvas = nullptr;
@@ -237,8 +244,9 @@ struct TerminalPicture::Impl {
     }
 };
 
-TerminalPicture::TerminalPicture(PixelProtocol protocol) : impl_(std::make_unique<Impl>()) {
+TerminalPicture::TerminalPicture(PixelProtocol protocol, bool edits) : impl_(std::make_unique<Impl>()) {
     impl_->protocol = protocol;
+    impl_->edits = edits;
 #ifdef TREDICI_HAVE_CHAFA
     // Every sequence chafa knows: the terminal was asked what it can do.
     impl_->info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
@@ -291,7 +299,7 @@ std::string TerminalPicture::draw(const std::uint32_t* rgb, int left, int top, i
     }
     m.shown = m.scaled;
     const int c0 = x0 / cell_w, c1 = x1 / cell_w, r0 = y0 / cell_h, r1 = y1 / cell_h;
-    const bool whole = m.whole;
+    const bool whole = m.whole || (m.protocol == PixelProtocol::Kitty && !m.edits);
     m.whole = false;
     char pos[32];
     if (m.protocol == PixelProtocol::Kitty) {

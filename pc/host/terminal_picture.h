@@ -21,13 +21,16 @@ struct TerminalAbilities {
     PixelProtocol protocol = PixelProtocol::None;
     int cell_w = 0, cell_h = 0;  // 0: not told
     bool kitty_keys = false;
+    bool kitty_edits = false;  // kitty graphics whose pixels can be edited in part
 };
 TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms);
 bool sixels_available();  // built with chafa
 
 class TerminalPicture {
 public:
-    explicit TerminalPicture(PixelProtocol protocol);
+    // `edits`: kitty's images can be edited in part (else each changed
+    // picture is sent whole).
+    explicit TerminalPicture(PixelProtocol protocol, bool edits = true);
     ~TerminalPicture();
     TerminalPicture(const TerminalPicture&) = delete;
     TerminalPicture& operator=(const TerminalPicture&) = delete;
