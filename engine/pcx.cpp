@@ -30,11 +30,11 @@ PictureFile open_picture(const char* name) {
                      size < 0 ? 0L : size, MIN_PICTURE_BYTES);
         return pf;
     }
-    if (size > MAX_PICTURE_BYTES) {
+    if (static_cast<long long>(size) > MAX_PICTURE_BYTES) {  // never, where long is 32-bit
         // Its size would not fit the 32-bit buffer size.
         std::fclose(f);
         pc_printf("Errore: Impossibile trovare il file : %s", name);
-        std::fprintf(stderr, "\ntredici: %s: %ld bytes is more than a PCX picture can hold (%ld at most)\n", name,
+        std::fprintf(stderr, "\ntredici: %s: %ld bytes is more than a PCX picture can hold (%lld at most)\n", name,
                      size, MAX_PICTURE_BYTES);
         return pf;
     }

@@ -10,7 +10,8 @@ namespace engine_detail {
 // Header, at least one data byte or the marker, and the 768-byte palette.
 constexpr long MIN_PICTURE_BYTES = 128 + 1 + 768;
 // The loaders' buffer size is 32-bit: a larger file is refused, not wrapped.
-constexpr long MAX_PICTURE_BYTES = 0xFFFFFFFFL;
+// (long long: where long is 32-bit, as in the browser, this does not fit it.)
+constexpr long long MAX_PICTURE_BYTES = 0xFFFFFFFFLL;
 
 struct PictureFile {
     std::FILE* file = nullptr;

@@ -103,7 +103,8 @@ Plan plan_for(const std::string& path) {
 std::string random_tag() {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     unsigned char bytes[10];
-    if (::getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes)) {
+    // getentropy is getrandom's portable form (the browser's build has only it).
+    if (::getentropy(bytes, sizeof bytes) != 0) {
         // Without the kernel's generator: time and process, still checked by O_EXCL.
         auto t = std::uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                  (std::uint64_t(::getpid()) << 40);

@@ -1,6 +1,6 @@
 #include "pc/clock.h"
 
-#include <thread>
+#include "pc/host/host_sleep.h"
 
 void Clock::reset(bool real, std::uint64_t start_dot) {
     real_ = real;
@@ -23,6 +23,6 @@ void Clock::wait_until(std::uint64_t dot) {
         std::uint64_t t = now();
         if (t >= dot) return;
         auto ns = (dot - t) * 1000000 / (DOTS_PER_SECOND / 1000);
-        std::this_thread::sleep_for(std::chrono::nanoseconds(ns));
+        host_sleep(std::chrono::nanoseconds(ns));
     }
 }

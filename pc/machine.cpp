@@ -3,6 +3,7 @@
 #include "files/output_file.h"
 #include "pc/command_line.h"
 #include "pc/host/ending.h"
+#include "pc/host/host_sleep.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -231,6 +232,7 @@ void Machine::check_signals() {
 
 void Machine::catch_up() {
     check_signals();
+    host_let_the_page_run();
     std::uint64_t k = clock.now() / FRAME_DOTS;
     if (k <= frames_) return;
     if (!clock.real()) {
@@ -270,7 +272,7 @@ void Machine::retrace(std::uint64_t number, bool show) {
         hold_frame_ = 0;
         while (display_ && !keyboard.waiting()) {
             check_signals();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            host_sleep(std::chrono::milliseconds(10));
             pump();
         }
     }
@@ -286,7 +288,7 @@ void Machine::pump() {
         auto start = std::chrono::steady_clock::now();
         while (display_->paused()) {
             check_signals();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            host_sleep(std::chrono::milliseconds(10));
             display_->pump(in);
         }
         clock.hold_for(std::chrono::steady_clock::now() - start);

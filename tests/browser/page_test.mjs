@@ -1,0 +1,88 @@
+// Each page in headless chromium: the program runs on the page's canvas, the
+// picture it holds at retrace 72 on the virtual clock is the native headless
+// frame, a key ends it with status 0, and nothing is logged as an error.
+// Then, on the real clock, the time to the first frame and the CPU a second.
+//     node page_test.mjs URL REFERENCES
+// URL: where the pages are served; REFERENCES: a path under it holding
+// PROGRAM.png, each program's native frame.
+import {chromium} from "playwright-core";
+
+const [base, refs] = process.argv.slice(2);
+const programs = [["razir", "KeyQ"], ["urti", "KeyQ"], ["davuz", "KeyQ"], ["showcase", "Escape"]];
+const browser = await chromium.launch({executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+                                       args: ["--no-sandbox", "--disable-gpu"]});
+let failed = false;
+const fail = (what) => { console.log("FAIL " + what); failed = true; };
+
+for (const [program, key] of programs) {
+  const page = await browser.newPage({viewport: {width: 1024, height: 800}});
+  const errors = [];
+  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
+  page.on("pageerror", (e) => errors.push(String(e)));
+  await page.goto(`${base}/${program}.html?clock=virtual&time=1000000&hold=72`);
+  // Held at retrace 72: the picture stays until a key.
+  await page.waitForFunction(() => window.tredici && window.tredici.frames > 0, null, {timeout: 30000});
+  let last = -1;
+  for (let i = 0; i < 100; ++i) {  // the frames stop coming once it is held
+    const n = await page.evaluate(() => window.tredici.frames);
+    if (n === last) break;
+    last = n;
+    await page.waitForTimeout(300);
+  }
+  const result = await page.evaluate(async (ref) => {
+    const t = window.tredici;
+    const shown = t.pictureContext.getImageData(0, 0, 320, 200).data;
+    const img = await createImageBitmap(await (await fetch(ref)).blob());
+    const c = document.createElement("canvas");
+    c.width = 320;
+    c.height = 200;
+    const cx = c.getContext("2d");
+    cx.drawImage(img, 0, 0);
+    const want = cx.getImageData(0, 0, 320, 200).data;
+    let differ = 0;
+    for (let i = 0; i < want.length; i += 4)
+      if (want[i] !== shown[i] || want[i + 1] !== shown[i + 1] || want[i + 2] !== shown[i + 2]) ++differ;
+    // The page's canvas, scaled, against the picture sampled at its centre pixels.
+    const s = t.screen, sc = s.getContext("2d").getImageData(0, 0, s.width, s.height).data;
+    let sum = 0, n = 0;
+    for (let y = 0; y < 200; y += 7)
+      for (let x = 0; x < 320; x += 7) {
+        const sx = Math.floor((x + 0.5) * s.width / 320), sy = Math.floor((y + 0.5) * s.height / 200);
+        for (let k = 0; k < 3; ++k) sum += Math.abs(sc[(sy * s.width + sx) * 4 + k] - want[(y * 320 + x) * 4 + k]);
+        n += 3;
+      }
+    return {differ, scaled: sum / n, size: [s.width, s.height, s.style.width, s.style.height]};
+  }, `${refs}/${program}.png`);
+  console.log(`${program}: ${result.differ} of 64000 pixels differ from the native frame; ` +
+              `the page's canvas ${result.size.join(" x ")}, mean difference ${result.scaled.toFixed(2)}`);
+  if (result.differ !== 0) fail(`${program}: not the native frame`);
+  if (result.scaled > 2) fail(`${program}: the scaled canvas is not the picture`);
+  await page.keyboard.press(key);
+  await page.waitForFunction(() => window.tredici.status !== null, null, {timeout: 30000});
+  const status = await page.evaluate(() => [window.tredici.status, document.getElementById("status").textContent]);
+  console.log(`${program}: ${status[1]}`);
+  if (status[0] !== 0) fail(`${program}: status ${status[0]}`);
+  if (errors.length) fail(`${program}: errors in the console: ${errors.join(" | ")}`);
+  await page.close();
+}
+
+// The real clock: time from navigation to the first frame, and the CPU the
+// page's main thread spends a second.
+for (const [program] of programs) {
+  const page = await browser.newPage({viewport: {width: 1024, height: 800}});
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Performance.enable");
+  await page.goto(`${base}/${program}.html?time=1000000`);
+  await page.waitForFunction(() => window.tredici && window.tredici.firstFrame !== null, null, {timeout: 30000});
+  const first = await page.evaluate(() => window.tredici.firstFrame);
+  const metric = async () => Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
+  const a = await metric();
+  await page.waitForTimeout(5000);
+  const b = await metric();
+  const cpu = (b.TaskDuration - a.TaskDuration) / (b.Timestamp - a.Timestamp);
+  console.log(`${program}: first frame ${first.toFixed(0)} ms after navigation; ` +
+              `main thread busy ${(cpu * 100).toFixed(1)} % of the time on the real clock`);
+  await page.close();
+}
+await browser.close();
+process.exit(failed ? 1 : 0);

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The pages in a real browser: each program's native headless frame made
+# first, the pages served on localhost, then page_test.mjs in chromium.
+#     tests/browser/run.sh SITE NATIVE-BUILD
+set -euo pipefail
+site=$(realpath "$1") native=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+pictures="$here/../../pictures"
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+cp -r "$site" "$work/site"
+mkdir "$work/site/test-refs"
+for entry in razir/razir:fondo.pcx razir/urti:fondo.pcx davuz/davuz:imm5.pcx showcase/showcase:vista.pcx; do
+    binary=${entry%%:*} picture=${entry#*:} program=$(basename "${entry%%:*}")
+    mkdir -p "$work/$program/frames"
+    cp "$pictures/$picture" "$work/$program/"
+    # The frame of retrace 72, where the page holds the picture.
+    (cd "$work/$program" && env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=80 \
+        TREDICI_PNG_FRAMES=frames "$native/$binary")
+    cp "$work/$program/frames/frame-000072.png" "$work/site/test-refs/$program.png"
+done
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server --bind 127.0.0.1 --directory "$work/site" "$port" >"$work/server.log" 2>&1 &
+for _ in $(seq 50); do curl -sf "http://127.0.0.1:$port/index.html" >/dev/null && break; sleep 0.1; done
+[ -d "$here/node_modules/playwright-core" ] || (cd "$here" && npm ci --no-audit --no-fund >/dev/null)
+node "$here/page_test.mjs" "http://127.0.0.1:$port" test-refs
