@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The pages in a real browser: each program's native headless frame made
 # first, the pages served on localhost, then page_test.mjs in chromium.
-#     tests/browser/run.sh SITE NATIVE-BUILD
+# Playwright is installed (npm ci, from the lock file) into NODE-DIR once.
+#     tests/browser/run.sh SITE NATIVE-BUILD [NODE-DIR]    (NATIVE-BUILD/browser-test)
 set -euo pipefail
-site=$(realpath "$1") native=$(realpath "$2")
+site=$(realpath "$1") native=$(realpath "$2") node_dir=$(realpath -m "${3:-$2/browser-test}")
 here=$(cd "$(dirname "$0")" && pwd)
 pictures="$here/../../pictures"
 work=$(mktemp -d)
@@ -22,5 +23,7 @@ done
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 python3 -m http.server --bind 127.0.0.1 --directory "$work/site" "$port" >"$work/server.log" 2>&1 &
 for _ in $(seq 50); do curl -sf "http://127.0.0.1:$port/index.html" >/dev/null && break; sleep 0.1; done
-[ -d "$here/node_modules/playwright-core" ] || (cd "$here" && npm ci --no-audit --no-fund >/dev/null)
-node "$here/page_test.mjs" "http://127.0.0.1:$port" test-refs
+mkdir -p "$node_dir"
+cp "$here/package.json" "$here/package-lock.json" "$here/page_test.mjs" "$node_dir/"
+[ -d "$node_dir/node_modules/playwright-core" ] || (cd "$node_dir" && npm ci --no-audit --no-fund >/dev/null)
+node "$node_dir/page_test.mjs" "http://127.0.0.1:$port" test-refs
