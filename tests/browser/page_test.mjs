@@ -5,6 +5,7 @@
 //     node page_test.mjs URL REFERENCES
 // URL: where the pages are served; REFERENCES: a path under it holding
 // PROGRAM.png, each program's native frame.
+import {readFile} from "node:fs/promises";
 import {chromium} from "playwright-core";
 
 const [base, refs] = process.argv.slice(2);
@@ -57,6 +58,26 @@ for (const [program, key] of programs) {
               `the page's canvas ${result.size.join(" x ")}, mean difference ${result.scaled.toFixed(2)}`);
   if (result.differ !== 0) fail(`${program}: not the native frame`);
   if (result.scaled > 2) fail(`${program}: the scaled canvas is not the picture`);
+  if (program === "razir") {
+    // The screenshot: an indexed PNG of 320 x 200 that shows the same picture.
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#screenshot")]);
+    const png = await readFile(await download.path());
+    const indexed = png.readUInt32BE(16) === 320 && png.readUInt32BE(20) === 200 && png[24] === 8 && png[25] === 3;
+    const same = await page.evaluate(async (b64) => {
+      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const img = await createImageBitmap(new Blob([bytes], {type: "image/png"}));
+      const c = document.createElement("canvas");
+      c.width = 320;
+      c.height = 200;
+      c.getContext("2d").drawImage(img, 0, 0);
+      const a = c.getContext("2d").getImageData(0, 0, 320, 200).data;
+      const b = window.tredici.pictureContext.getImageData(0, 0, 320, 200).data;
+      return a.every((v, i) => v === b[i]);
+    }, png.toString("base64"));
+    console.log(`${program}: screenshot ${download.suggestedFilename()}, ${png.length} bytes, ` +
+                `${indexed ? "indexed 320 x 200" : "not indexed 320 x 200"}, ${same ? "the same picture" : "another picture"}`);
+    if (!indexed || !same) fail(`${program}: the screenshot is not the indexed picture`);
+  }
   await page.keyboard.press(key);
   await page.waitForFunction(() => window.tredici.status !== null, null, {timeout: 30000});
   const status = await page.evaluate(() => [window.tredici.status, document.getElementById("status").textContent]);
@@ -82,6 +103,25 @@ for (const [program] of programs) {
   const cpu = (b.TaskDuration - a.TaskDuration) / (b.Timestamp - a.Timestamp);
   console.log(`${program}: first frame ${first.toFixed(0)} ms after navigation; ` +
               `main thread busy ${(cpu * 100).toFixed(1)} % of the time on the real clock`);
+  if (program === "razir") {
+    // A hidden tab pauses the PC: no pictures meanwhile, and afterwards the
+    // clock goes on from where it stopped instead of catching up.
+    const hide = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, "hidden", {value: h, configurable: true});
+      document.dispatchEvent(new Event("visibilitychange"));
+    }, hidden);
+    await hide(true);
+    await page.waitForTimeout(300);
+    const before = await page.evaluate(() => window.tredici.frames);
+    await page.waitForTimeout(1500);
+    const during = await page.evaluate(() => window.tredici.frames);
+    await hide(false);
+    await page.waitForTimeout(1000);
+    const after = await page.evaluate(() => window.tredici.frames);
+    console.log(`${program}: hidden, ${during - before} pictures in 1.5 s; shown again, ${after - during} in 1 s`);
+    if (during !== before) fail(`${program}: pictures came while the tab was hidden`);
+    if (after - during < 5 || after - during > 15) fail(`${program}: not ten pictures a second after the pause`);
+  }
   await page.close();
 }
 await browser.close();
