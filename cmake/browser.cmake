@@ -18,6 +18,7 @@ foreach(program razir urti davuz showcase)
     -sINITIAL_MEMORY=16777216
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/pictures/${picture_${program}}@/${picture_${program}}")
   set(PROGRAM ${program})
+  set(PICTURE ${picture_${program}})
   set(WHAT ${what_${program}})
   set(KEYS "Any key ends it.")
   if(program STREQUAL "showcase")

@@ -69,8 +69,10 @@ async function indexedPng(index, rgb) {
 }
 
 class Tredici {
-  constructor(program) {
+  constructor(program, picture) {
     this.program = program;
+    this.pictureName = picture;  // the file the program reads
+    this.ownKey = `tredici-picture-${program}`;
     this.screen = document.getElementById("screen");
     this.stage = document.getElementById("stage");
     this.statusLine = document.getElementById("status");
@@ -87,6 +89,7 @@ class Tredici {
     this.index = new Uint8Array(64000);
     this.rgb = new Uint8Array(768);
     this.status = null;
+    this.painting = false;
     window.addEventListener("keydown", (e) => this.keydown(e));
     window.addEventListener("resize", () => this.draw());
     document.addEventListener("fullscreenchange", () => this.draw());
@@ -96,7 +99,48 @@ class Tredici {
     this.screen.addEventListener("contextmenu", (e) => e.preventDefault());
     document.getElementById("fullscreen").addEventListener("click", () => this.fullScreen());
     document.getElementById("screenshot").addEventListener("click", () => this.screenshot());
+    // A picture of one's own, chosen or dropped: kept for this tab and read
+    // by the program in place of the sample, from the start.
+    document.getElementById("picture").addEventListener("change", (e) => this.usePicture(e.target.files[0]));
+    document.getElementById("sample").addEventListener("click", () => {
+      sessionStorage.removeItem(this.ownKey);
+      location.reload();
+    });
+    this.stage.addEventListener("dragover", (e) => {
+      e.preventDefault();
+      this.stage.classList.add("dropping");
+    });
+    this.stage.addEventListener("dragleave", () => this.stage.classList.remove("dropping"));
+    this.stage.addEventListener("drop", (e) => {
+      e.preventDefault();
+      this.stage.classList.remove("dropping");
+      if (e.dataTransfer.files.length) this.usePicture(e.dataTransfer.files[0]);
+    });
     this.draw();
+  }
+
+  async usePicture(file) {
+    if (!file) return;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode(...bytes.subarray(i, i + 32768));
+    try {
+      sessionStorage.setItem(this.ownKey, JSON.stringify({name: file.name, data: btoa(text)}));
+    } catch (e) {
+      this.text(`${file.name} is too large to keep (${bytes.length} bytes)\n`);
+      return;
+    }
+    location.reload();
+  }
+
+  // Before the program starts: the picture of one's own, if there is one.
+  placePicture() {
+    const own = sessionStorage.getItem(this.ownKey);
+    if (!own) return;
+    const {name, data} = JSON.parse(own);
+    FS.writeFile("/" + this.pictureName, Uint8Array.from(atob(data), (c) => c.charCodeAt(0)));
+    this.text(`${this.program} reads ${name} as ${this.pictureName}\n`);
+    document.getElementById("sample").hidden = false;
   }
 
   show(rgba, index, rgb) {
@@ -105,7 +149,14 @@ class Tredici {
     this.rgb.set(rgb);
     this.frames++;
     if (this.firstFrame === null) this.firstFrame = performance.now();
-    this.draw();
+    // Painted at the page's own pace, once however many pictures came.
+    if (!this.painting) {
+      this.painting = true;
+      requestAnimationFrame(() => {
+        this.painting = false;
+        this.draw();
+      });
+    }
   }
 
   // Sharp at 4:3: each picture pixel a block of whole device pixels, then
@@ -206,9 +257,9 @@ class Tredici {
   }
 }
 
-// The settings for the emscripten module of `program`.
-function tredici(program) {
-  const t = new Tredici(program);
+// The settings for the emscripten module of `program`, which reads `picture`.
+function tredici(program, picture) {
+  const t = new Tredici(program, picture);
   window.tredici = t;
   return {
     arguments: argumentsFromAddress(),
@@ -216,5 +267,6 @@ function tredici(program) {
     print: (s) => t.text(s + "\n"),
     printErr: (s) => t.text(s + "\n"),
     onExit: (status) => t.ended(status),
+    onRuntimeInitialized: () => t.placePicture(),
   };
 }

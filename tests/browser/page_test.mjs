@@ -2,13 +2,15 @@
 // picture it holds at retrace 72 on the virtual clock is the native headless
 // frame, a key ends it with status 0, and nothing is logged as an error.
 // Then, on the real clock, the time to the first frame and the CPU a second.
-//     node page_test.mjs URL REFERENCES
+// A picture of one's own, chosen on razir's page, is the one it shows.
+//     node page_test.mjs URL REFERENCES PICTURE
 // URL: where the pages are served; REFERENCES: a path under it holding
-// PROGRAM.png, each program's native frame.
+// PROGRAM.png, each program's native frame, and razir-own.png, razir's over
+// PICTURE.
 import {readFile} from "node:fs/promises";
 import {chromium} from "playwright-core";
 
-const [base, refs] = process.argv.slice(2);
+const [base, refs, ownPicture] = process.argv.slice(2);
 const programs = [["razir", "KeyQ"], ["urti", "KeyQ"], ["davuz", "KeyQ"], ["showcase", "Escape"]];
 const browser = await chromium.launch({executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
                                        args: ["--no-sandbox", "--disable-gpu"]});
@@ -21,16 +23,36 @@ for (const [program, key] of programs) {
   page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
   page.on("pageerror", (e) => errors.push(String(e)));
   await page.goto(`${base}/${program}.html?clock=virtual&time=1000000&hold=72`);
-  // Held at retrace 72: the picture stays until a key.
+  await held(page);  // at retrace 72: the picture stays until a key
+  const result = await compare(page, `${refs}/${program}.png`);
+  console.log(`${program}: ${result.differ} of 64000 pixels differ from the native frame; ` +
+              `the page's canvas ${result.size.join(" x ")}, mean difference ${result.scaled.toFixed(2)}`);
+  if (result.differ !== 0) fail(`${program}: not the native frame`);
+  if (result.scaled > 2) fail(`${program}: the scaled canvas is not the picture`);
+  if (program === "razir") await screenshot(page, program);
+  await page.keyboard.press(key);
+  await page.waitForFunction(() => window.tredici.status !== null, null, {timeout: 30000});
+  const status = await page.evaluate(() => [window.tredici.status, document.getElementById("status").textContent]);
+  console.log(`${program}: ${status[1]}`);
+  if (status[0] !== 0) fail(`${program}: status ${status[0]}`);
+  if (errors.length) fail(`${program}: errors in the console: ${errors.join(" | ")}`);
+  await page.close();
+}
+
+// The frames stop coming once the program is held.
+async function held(page) {
   await page.waitForFunction(() => window.tredici && window.tredici.frames > 0, null, {timeout: 30000});
   let last = -1;
-  for (let i = 0; i < 100; ++i) {  // the frames stop coming once it is held
+  for (let i = 0; i < 100; ++i) {
     const n = await page.evaluate(() => window.tredici.frames);
-    if (n === last) break;
+    if (n === last) return;
     last = n;
     await page.waitForTimeout(300);
   }
-  const result = await page.evaluate(async (ref) => {
+}
+
+async function compare(page, ref) {
+  return page.evaluate(async (ref) => {
     const t = window.tredici;
     const shown = t.pictureContext.getImageData(0, 0, 320, 200).data;
     const img = await createImageBitmap(await (await fetch(ref)).blob());
@@ -53,37 +75,41 @@ for (const [program, key] of programs) {
         n += 3;
       }
     return {differ, scaled: sum / n, size: [s.width, s.height, s.style.width, s.style.height]};
-  }, `${refs}/${program}.png`);
-  console.log(`${program}: ${result.differ} of 64000 pixels differ from the native frame; ` +
-              `the page's canvas ${result.size.join(" x ")}, mean difference ${result.scaled.toFixed(2)}`);
-  if (result.differ !== 0) fail(`${program}: not the native frame`);
-  if (result.scaled > 2) fail(`${program}: the scaled canvas is not the picture`);
-  if (program === "razir") {
-    // The screenshot: an indexed PNG of 320 x 200 that shows the same picture.
-    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#screenshot")]);
-    const png = await readFile(await download.path());
-    const indexed = png.readUInt32BE(16) === 320 && png.readUInt32BE(20) === 200 && png[24] === 8 && png[25] === 3;
-    const same = await page.evaluate(async (b64) => {
-      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-      const img = await createImageBitmap(new Blob([bytes], {type: "image/png"}));
-      const c = document.createElement("canvas");
-      c.width = 320;
-      c.height = 200;
-      c.getContext("2d").drawImage(img, 0, 0);
-      const a = c.getContext("2d").getImageData(0, 0, 320, 200).data;
-      const b = window.tredici.pictureContext.getImageData(0, 0, 320, 200).data;
-      return a.every((v, i) => v === b[i]);
-    }, png.toString("base64"));
-    console.log(`${program}: screenshot ${download.suggestedFilename()}, ${png.length} bytes, ` +
-                `${indexed ? "indexed 320 x 200" : "not indexed 320 x 200"}, ${same ? "the same picture" : "another picture"}`);
-    if (!indexed || !same) fail(`${program}: the screenshot is not the indexed picture`);
-  }
-  await page.keyboard.press(key);
-  await page.waitForFunction(() => window.tredici.status !== null, null, {timeout: 30000});
-  const status = await page.evaluate(() => [window.tredici.status, document.getElementById("status").textContent]);
-  console.log(`${program}: ${status[1]}`);
-  if (status[0] !== 0) fail(`${program}: status ${status[0]}`);
-  if (errors.length) fail(`${program}: errors in the console: ${errors.join(" | ")}`);
+  }, ref);
+}
+
+async function screenshot(page, program) {
+  // The screenshot: an indexed PNG of 320 x 200 that shows the same picture.
+  const [download] = await Promise.all([page.waitForEvent("download"), page.click("#screenshot")]);
+  const png = await readFile(await download.path());
+  const indexed = png.readUInt32BE(16) === 320 && png.readUInt32BE(20) === 200 && png[24] === 8 && png[25] === 3;
+  const same = await page.evaluate(async (b64) => {
+    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const img = await createImageBitmap(new Blob([bytes], {type: "image/png"}));
+    const c = document.createElement("canvas");
+    c.width = 320;
+    c.height = 200;
+    c.getContext("2d").drawImage(img, 0, 0);
+    const a = c.getContext("2d").getImageData(0, 0, 320, 200).data;
+    const b = window.tredici.pictureContext.getImageData(0, 0, 320, 200).data;
+    return a.every((v, i) => v === b[i]);
+  }, png.toString("base64"));
+  console.log(`${program}: screenshot ${download.suggestedFilename()}, ${png.length} bytes, ` +
+              `${indexed ? "indexed 320 x 200" : "not indexed 320 x 200"}, ${same ? "the same picture" : "another picture"}`);
+  if (!indexed || !same) fail(`${program}: the screenshot is not the indexed picture`);
+}
+
+{
+  // A picture of one's own on razir's page: the page starts again with it.
+  const page = await browser.newPage({viewport: {width: 1024, height: 800}});
+  await page.goto(`${base}/razir.html?clock=virtual&time=1000000&hold=72`);
+  await held(page);
+  await Promise.all([page.waitForNavigation(), page.setInputFiles("#picture", ownPicture)]);
+  await held(page);
+  const result = await compare(page, `${refs}/razir-own.png`);
+  const log = await page.evaluate(() => document.getElementById("log").textContent.trim());
+  console.log(`razir, a picture of one's own: ${result.differ} of 64000 pixels differ from the native frame (${log})`);
+  if (result.differ !== 0) fail("razir: not the picture chosen");
   await page.close();
 }
 
