@@ -24,10 +24,9 @@ inline void forward_copy(byte* d, const byte* s, std::uint32_t n) {
 }
 
 #ifdef __SSE2__
-// Rows of a transparent copy whose source and destination are apart: every
-// byte of a row is done at once in vectors, the last vector overlapping the
-// one before (doing a byte twice gives the same byte). 32 bytes at a time
-// where the processor has AVX2 (asked once), else 16.
+// Rows of a transparent copy whose source and destination are apart: 32
+// bytes at a time where the processor has AVX2 (asked once), else 16, and
+// the rest of each row a byte at a time.
 __attribute__((target("avx2"))) inline __m256i skipping32(const byte* d, const byte* s, __m256i pattern) {
     __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s));
     __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d));
@@ -38,13 +37,22 @@ __attribute__((target("avx2"))) inline __m256i skipping32(const byte* d, const b
 __attribute__((target("avx2"))) void rows_skipping_avx2(byte* d, const byte* s, std::uint32_t w, std::uint32_t h,
                                                       byte skip) {
     const __m256i pattern = _mm256_set1_epi8(char(skip));
+    const __m128i pattern16 = _mm_set1_epi8(char(skip));
     for (std::uint32_t row = 0; row < h; ++row, d += 320, s += 320) {
-        // The last vector is worked out first, from the bytes as they were,
-        // and stored last (never loading what was just stored).
-        __m256i last = skipping32(d + w - 32, s + w - 32, pattern);
-        for (std::uint32_t i = 0; i + 32 < w; i += 32)
+        // Whole vectors, then the rest a byte at a time: stores that never
+        // overlap, so a later load of these bytes is never held up.
+        std::uint32_t i = 0;
+        for (; i + 32 <= w; i += 32)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), skipping32(d + i, s + i, pattern));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + w - 32), last);
+        if (i + 16 <= w) {
+            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            __m128i keep = _mm_cmpeq_epi8(sv, pattern16);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_blendv_epi8(sv, dv, keep));
+            i += 16;
+        }
+        for (; i < w; ++i)
+            if (s[i] != skip) d[i] = s[i];
     }
 }
 
@@ -57,9 +65,10 @@ void rows_skipping_sse2(byte* d, const byte* s, std::uint32_t w, std::uint32_t h
         return _mm_or_si128(_mm_and_si128(keep, dv), _mm_andnot_si128(keep, sv));
     };
     for (std::uint32_t row = 0; row < h; ++row, d += 320, s += 320) {
-        __m128i last = at(d + w - 16, s + w - 16);
-        for (std::uint32_t i = 0; i + 16 < w; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), at(d + i, s + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + w - 16), last);
+        std::uint32_t i = 0;
+        for (; i + 16 <= w; i += 16) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), at(d + i, s + i));
+        for (; i < w; ++i)
+            if (s[i] != skip) d[i] = s[i];
     }
 }
 
