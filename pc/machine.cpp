@@ -220,6 +220,11 @@ std::string Machine::find_installed_pictures() {
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? folder : "";
 }
 
+void Machine::record_now(pc_test::Event e) {
+    events.push_back(e);
+    event_dots.push_back(clock.now());
+}
+
 void Machine::check_signals() {
     if (int sig = ending::pending()) {
         // Asked to end: everything as at a normal end, then the same signal.

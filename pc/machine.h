@@ -97,10 +97,9 @@ public:
     std::vector<pc_test::Event> events;
     std::vector<std::uint64_t> event_dots;
     void record(pc_test::Event e) {
-        if (!tracing) return;
-        events.push_back(e);
-        event_dots.push_back(clock.now());
+        if (tracing) record_now(e);  // tests only: the check stays in line
     }
+    void record_now(pc_test::Event e);
 
 private:
     void check_signals();  // a signal asked the process to end: end it in order

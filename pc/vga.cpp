@@ -26,33 +26,6 @@ void Vga::set_mode(std::uint8_t al) {
     mode_ = mode;
 }
 
-void Vga::out(std::uint16_t port, std::uint8_t value) {
-    switch (port) {
-    case MASK: mask_ = value; break;
-    case WRITE_INDEX:
-        write_index_ = value;
-        write_step_ = 0;
-        reading_ = false;
-        break;
-    case READ_INDEX:
-        read_index_ = value;
-        read_step_ = 0;
-        reading_ = true;
-        break;
-    case DATA:
-        // The DAC keeps six bits of each component, as the hardware does.
-        latch_[write_step_] = value & 0x3F;
-        if (++write_step_ == 3) {
-            dac_[write_index_] = latch_;
-            rgb_stale_ = true;
-            ++write_index_;
-            write_step_ = 0;
-        }
-        break;
-    default: break;
-    }
-}
-
 std::uint8_t Vga::in(std::uint16_t port) {
     switch (port) {
     case MASK: return mask_;

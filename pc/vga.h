@@ -17,7 +17,33 @@ public:
     void set_mode(std::uint8_t al);
     int mode() const { return mode_; }
 
-    void out(std::uint16_t port, std::uint8_t value);
+    // In line: palette work is port writes by the thousand.
+    void out(std::uint16_t port, std::uint8_t value) {
+        switch (port) {
+        case MASK: mask_ = value; break;
+        case WRITE_INDEX:
+            write_index_ = value;
+            write_step_ = 0;
+            reading_ = false;
+            break;
+        case READ_INDEX:
+            read_index_ = value;
+            read_step_ = 0;
+            reading_ = true;
+            break;
+        case DATA:
+            // The DAC keeps six bits of each component, as the hardware does.
+            latch_[std::size_t(write_step_)] = value & 0x3F;
+            if (++write_step_ == 3) {
+                dac_[write_index_] = latch_;
+                rgb_stale_ = true;
+                ++write_index_;
+                write_step_ = 0;
+            }
+            break;
+        default: break;
+        }
+    }
     // Reads of every port but the status register, which the machine answers.
     std::uint8_t in(std::uint16_t port);
 
