@@ -36,12 +36,11 @@ public:
     // A machine for a program: settings from the environment, hosts opened.
     void boot(const Settings& s);
 
-    // Every call into the PC comes through here: it costs a little time and
-    // lets the retraces that have come meanwhile happen.
-    // Every call costs its dots; the rest (retraces, signals) only when a
-    // retrace is due or a signal came. On the real clock a port write shows
-    // no time: the host's clock is read only now and then, and wherever time
-    // can be seen (status reads, waits, the keyboard, the calendar).
+    // Every call into the PC comes through here: it costs its dots and lets
+    // the retraces that have come meanwhile happen, checked only when one is
+    // due or a signal came. On the real clock a port write shows no time:
+    // the host's clock is read only now and then, and wherever time can be
+    // seen (status reads, waits, the keyboard, the calendar).
     void enter() {
         last_call_was_status_ = false;
         if (!clock.real()) {
