@@ -192,7 +192,9 @@ class Tredici {
     }
     const usage = USAGES[e.code];
     if (usage === undefined) return;
-    e.preventDefault();
+    // The PC gets the key; with Ctrl the browser's own shortcut works too
+    // (reload, new tab), otherwise the page keeps it (F5, Backspace, Tab).
+    if (!e.ctrlKey) e.preventDefault();
     this.keys.push(usage | (e.shiftKey ? 1 << 9 : 0) | (e.ctrlKey ? 1 << 10 : 0));
   }
 
