@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <string>
 
 #include "files/output_file.h"
-#include "pc/host/gif_lzw.h"
+#include "pc/host/gif_coding.h"
 #include "pc/host/host.h"
 #include "pc/timing.h"
 
@@ -59,6 +61,8 @@ public:
             std::uint64_t end = cs_at(pending_.dot + FRAME_DOTS);
             emit(std::max(MIN_DELAY_CS, end > emitted_cs_ ? end - emitted_cs_ : 0));
         }
+        while (!failed_ && !images_.empty()) write_first();
+        if (failed_) return;
         int error = 0;
         release_image_palette();
         bool ok = EGifCloseFile(gif_, &error) == GIF_OK && !failed_;
@@ -111,42 +115,59 @@ private:
         // With the palette of the frame before, only the changed rectangle.
         int left = 0, top = 0, right = 319, bottom = 199;
         if (emitted_any_ && pending_.rgb == shown_.rgb) changed_rect(left, top, right, bottom);
-        ColorMapObject* local = pending_.rgb == global_rgb_ ? nullptr : palette_of(pending_);
-        // giflib keeps its own copy of a frame's palette and forgets it (unfreed)
-        // when the next frame has none: the copy is ours to free.
-        release_image_palette();
-        bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(n), ext) == GIF_OK;
+        Image image;
+        std::copy(ext, ext + n, image.ext);
+        image.ext_size = int(n);
+        image.local = pending_.rgb == global_rgb_ ? nullptr : palette_of(pending_);
+        std::vector<std::uint8_t> pixels;
         if (!enlarged_) {
-            ok = ok && EGifPutImageDesc(gif_, left, top, right - left + 1, bottom - top + 1, false, local) == GIF_OK;
-            lzw_.begin();
-            for (int y = top; y <= bottom; ++y) lzw_.put(&pending_.index[y * 320 + left], right - left + 1);
-            ok = ok && put_coded();
+            image.left = left;
+            image.top = top;
+            image.width = right - left + 1;
+            image.height = bottom - top + 1;
+            for (int y = top; y <= bottom; ++y)
+                pixels.insert(pixels.end(), &pending_.index[y * 320 + left], &pending_.index[y * 320 + right + 1]);
         } else {
             // 640 x 480, sharp: each pixel twice across, each row two or three
             // times down (the 4:3 of the window, in whole pixels).
             int top_out = (top * 480 + 199) / 200, bottom_out = ((bottom + 1) * 480 + 199) / 200 - 1;
-            int left_out = 2 * left, width_out = 2 * (right - left + 1);
-            ok = ok && EGifPutImageDesc(gif_, left_out, top_out, width_out, bottom_out - top_out + 1, false, local) ==
-                           GIF_OK;
-            GifPixelType line[640];
-            lzw_.begin();
+            image.left = 2 * left;
+            image.top = top_out;
+            image.width = 2 * (right - left + 1);
+            image.height = bottom_out - top_out + 1;
+            pixels.reserve(std::size_t(image.width) * std::size_t(image.height));
             for (int y = top_out; y <= bottom_out; ++y) {
                 const std::uint8_t* row = &pending_.index[(y * 200 / 480) * 320];
-                for (int x = 0; x < width_out; ++x) line[x] = row[(left_out + x) / 2];
-                lzw_.put(line, width_out);
+                for (int x = 0; x < image.width; ++x) pixels.push_back(row[(image.left + x) / 2]);
             }
-            ok = ok && put_coded();
         }
-        if (local) GifFreeMapObject(local);
-        if (!ok) return fail();
+        // Coded on the coding threads; written in order, a few images behind.
+        image.blocks = coding_.code(std::move(pixels), image.width);
+        images_.push_back(std::move(image));
+        while (!failed_ && images_.size() > coding_.capacity()) write_first();
         emitted_cs_ += delay;
         shown_ = pending_;
         emitted_any_ = true;
     }
 
-    // The image's pixels, coded here, into the file through giflib.
-    bool put_coded() {
-        const std::vector<std::uint8_t>& blocks = lzw_.finish();
+    // The oldest image on its way, into the file.
+    void write_first() {
+        Image image = std::move(images_.front());
+        images_.pop_front();
+        std::vector<std::uint8_t> blocks = image.blocks.get();
+        // giflib keeps its own copy of a frame's palette and forgets it (unfreed)
+        // when the next frame has none: the copy is ours to free.
+        release_image_palette();
+        bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, image.ext_size, image.ext) == GIF_OK &&
+                  EGifPutImageDesc(gif_, image.left, image.top, image.width, image.height, false, image.local) ==
+                      GIF_OK &&
+                  put_coded(blocks);
+        if (image.local) GifFreeMapObject(image.local);
+        if (!ok) fail();
+    }
+
+    // The image's coded pixels, into the file through giflib.
+    bool put_coded(const std::vector<std::uint8_t>& blocks) {
         for (std::size_t at = 0; at < blocks.size(); at += std::size_t(blocks[at]) + 1)
             if (EGifPutCodeNext(gif_, &blocks[at]) != GIF_OK) return false;
         return EGifPutCodeNext(gif_, nullptr) == GIF_OK;
@@ -191,6 +212,9 @@ private:
     }
 
     void abandon() {
+        for (Image& image : images_)
+            if (image.local) GifFreeMapObject(image.local);
+        images_.clear();
         if (gif_) {
             int error = 0;
             release_image_palette();
@@ -213,7 +237,16 @@ private:
     bool failed_ = false;
     bool pending_valid_ = false, emitted_any_ = false;
     Frame pending_, shown_;
-    GifLzw lzw_;
+    // An image coded or being coded, with what goes before it in the file.
+    struct Image {
+        GifByteType ext[4] = {};
+        int ext_size = 0;
+        int left = 0, top = 0, width = 0, height = 0;
+        ColorMapObject* local = nullptr;  // its own palette, or null
+        std::future<std::vector<std::uint8_t>> blocks;
+    };
+    GifCoding coding_;
+    std::deque<Image> images_;
     std::array<std::uint8_t, 768> global_rgb_{};
     std::uint64_t first_dot_ = 0, emitted_cs_ = 0;
 };
