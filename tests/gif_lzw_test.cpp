@@ -1,11 +1,13 @@
 // The GIF coder against giflib's own: byte for byte the same file, over
-// pictures that fill the code table many times, flat ones and wide ones.
+// pictures that fill the code table many times, flat ones and wide ones;
+// and coded on threads, as coded here, in order.
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
+#include "pc/host/gif_coding.h"
 #include "pc/host/gif_lzw.h"
 
 namespace {
@@ -54,6 +56,29 @@ TEST(GifLzw, CodesAsGiflibDoes) {
         for (std::size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = std::uint8_t(c.kind == 0 ? next() : c.kind == 1 ? 9 : c.kind == 2 ? i / 37 : next() % 3);
         EXPECT_EQ(gif_of(pixels, c.w, c.h, true), gif_of(pixels, c.w, c.h, false)) << c.what;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GifCoding, ImagesCodedOnThreadsComeOutAsCodedHereInOrder) {
+    std::uint32_t seed = 3;
+    std::vector<std::vector<std::uint8_t>> images;
+    for (int i = 0; i < 40; ++i) {
+        std::vector<std::uint8_t> pixels(std::size_t(320) * std::size_t(10 + i * 4));
+        for (auto& p : pixels) p = std::uint8_t((seed = seed * 1103515245u + 12345u) >> (i % 2 ? 16 : 29));
+        images.push_back(pixels);
+    }
+    GifCoding coding;
+    std::vector<std::future<std::vector<std::uint8_t>>> coded;
+    for (auto& pixels : images) coded.push_back(coding.code(pixels, 320));
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        GifLzw lzw;
+        lzw.begin();
+        for (std::size_t at = 0; at < images[i].size(); at += 320) lzw.put(&images[i][at], 320);
+        EXPECT_EQ(coded[i].get(), lzw.finish()) << "image " << i;
     }
 }
 
