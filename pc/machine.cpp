@@ -279,6 +279,15 @@ void Machine::retrace(std::uint64_t number, bool show) {
             check_signals();
             host_sleep(std::chrono::milliseconds(10));
             pump();
+            // The pointer still follows the hand (the display's picture only).
+            bool visible = mouse.visible() && frame_.mode == 0x13;
+            if (visible != frame_.pointer_visible || mouse.pixel_x() != frame_.pointer_x ||
+                mouse.pixel_y() != frame_.pointer_y) {
+                frame_.pointer_visible = visible;
+                frame_.pointer_x = mouse.pixel_x();
+                frame_.pointer_y = mouse.pixel_y();
+                display_->present(frame_);
+            }
         }
     }
 }

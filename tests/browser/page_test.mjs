@@ -113,6 +113,30 @@ async function screenshot(page, program) {
   await page.close();
 }
 
+{
+  // The pointer: the page's moves reach the mouse driver, and the picture
+  // shows its pointer where they take it (showcase's last scene, held).
+  const page = await browser.newPage({viewport: {width: 1024, height: 800}});
+  await page.goto(`${base}/showcase.html?clock=virtual&time=1000000&hold=2300`);
+  await held(page);
+  const picture = () => page.evaluate(() => Array.from(window.tredici.pictureContext.getImageData(0, 0, 320, 200).data));
+  const box = await page.locator("#screen").boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  const before = await picture();
+  await page.mouse.move(box.x + box.width / 2 + 150, box.y + box.height / 2 + 60, {steps: 10});
+  await page.waitForTimeout(500);
+  const after = await picture();
+  let left = 320, right = -1;
+  for (let i = 0; i < 64000; ++i)
+    if (before[4 * i] !== after[4 * i] || before[4 * i + 1] !== after[4 * i + 1] || before[4 * i + 2] !== after[4 * i + 2]) {
+      left = Math.min(left, i % 320);
+      right = Math.max(right, i % 320);
+    }
+  console.log(`showcase, the pointer: the picture changed from column ${left} to ${right} as the pointer moved`);
+  if (right - left < 30) fail("showcase: the pointer did not follow the page's pointer");
+  await page.close();
+}
+
 // The real clock: time from navigation to the first frame, and the CPU the
 // page's main thread spends a second.
 for (const [program] of programs) {
