@@ -54,11 +54,10 @@ public:
     }
     // A call where time can be seen: the real clock is read too.
     void enter_and_look() {
-        enter();
-        if (clock.real()) {
-            calls_unlooked_ = 0;
-            catch_up();
-        }
+        if (!clock.real()) return enter();
+        last_call_was_status_ = false;
+        calls_unlooked_ = 0;
+        catch_up();
     }
     void wait_until(std::uint64_t dot);  // time passes, retraces happen
     std::uint8_t read_status();          // port 3DAh

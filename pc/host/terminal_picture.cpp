@@ -297,19 +297,22 @@ std::string TerminalPicture::draw(const std::uint32_t* rgb, int left, int top, i
         }
         if (y1 < 0) return "";
     }
-    m.shown = m.scaled;
     const int c0 = x0 / cell_w, c1 = x1 / cell_w, r0 = y0 / cell_h, r1 = y1 / cell_h;
     const bool whole = m.whole || (m.protocol == PixelProtocol::Kitty && !m.edits);
     m.whole = false;
     char pos[32];
+    std::string out;
     if (m.protocol == PixelProtocol::Kitty) {
-        std::string out;
         if (whole) {
             std::snprintf(pos, sizeof pos, "\x1b[%d;%dH", top + 1, left + 1);
             out = pos;
         }
-        return out + m.kitty(w, h, whole ? 0 : x0, whole ? 0 : y0, whole ? w : x1 - x0 + 1, whole ? h : y1 - y0 + 1);
+        out += m.kitty(w, h, whole ? 0 : x0, whole ? 0 : y0, whole ? w : x1 - x0 + 1, whole ? h : y1 - y0 + 1);
+    } else {
+        std::snprintf(pos, sizeof pos, "\x1b[%d;%dH", top + r0 + 1, left + c0 + 1);
+        out = pos + m.sixels(w, c0, r0, c1, r1) + "\x1b[0m";
     }
-    std::snprintf(pos, sizeof pos, "\x1b[%d;%dH", top + r0 + 1, left + c0 + 1);
-    return pos + m.sixels(w, c0, r0, c1, r1) + "\x1b[0m";
+    // What the terminal has now; the next picture is scaled into the other buffer.
+    std::swap(m.shown, m.scaled);
+    return out;
 }
