@@ -101,12 +101,23 @@ std::uint32_t decode_fast(const byte*& p, const byte* end, byte* scratch) {
     return offset;
 }
 
+// Data that lies in the bytes a decode writes is read as the byte loop
+// reads it: each code after the runs before it have been written, so a run
+// may overwrite codes not yet read.
+bool overlaps_shown(const byte* p, const byte* end) {
+    const auto lo = reinterpret_cast<std::uintptr_t>(p), hi = reinterpret_cast<std::uintptr_t>(end);
+    const auto vs = reinterpret_cast<std::uintptr_t>(virtualscreen);
+    return lo < vs + SHOWN && hi > vs;
+}
+
 template <bool Transparent>
 void decode(const byte* p, const byte* end, std::uint8_t col_trasp) {
     if (!virtualscreen || !p || end <= p) return;
     static byte scratch[SHOWN + 64];
-    byte* const screen = Transparent ? virtualscreen : scratch;
-    std::uint32_t offset = Transparent ? 0 : decode_fast(p, end, scratch);
+    // In place where the data may be overwritten, else through the scratch screen.
+    const bool in_place = Transparent || overlaps_shown(p, end);
+    byte* const screen = in_place ? virtualscreen : scratch;
+    std::uint32_t offset = in_place ? 0 : decode_fast(p, end, scratch);
     while (p != end && offset < SHOWN) {
         byte k = *p;
         std::uint32_t count = 1;
@@ -123,7 +134,7 @@ void decode(const byte* p, const byte* end, std::uint8_t col_trasp) {
         if (!Transparent || v != col_trasp) std::memset(screen + offset, v, count);
         offset += count;
     }
-    if (!Transparent) std::memcpy(virtualscreen, scratch, offset);
+    if (!in_place) std::memcpy(virtualscreen, scratch, offset);
 }
 
 bool load_into_virtualscreen(const char* nomefile, bool transparent, std::uint8_t col_trasp) {

@@ -223,6 +223,57 @@ TEST_F(Pcx, DecodingAgreesWithTheByteDefinitionOnRandomData) {
     }
 }
 
+TEST_F(Pcx, DataInsideTheScreenIsReadAsTheRunsBeforeItLeaveIt) {
+    // Run-length data kept in virtualscreen itself: each code is read after
+    // the runs before it were written, so a run that covers codes not yet
+    // read changes what they say.
+    std::memset(virtualscreen, 0, 65536);
+    const std::uint8_t codes[] = {0xD4, 7, 5};  // 20 pixels of 7 over offsets 0-19, then "5"
+    std::memcpy(virtualscreen + 10, codes, 3);
+    write_imm(virtualscreen + 10, virtualscreen + 13);
+    EXPECT_EQ(virtualscreen[19], 7);
+    EXPECT_EQ(virtualscreen[20], 7);  // offset 12 held 7 by the time it was read
+    EXPECT_EQ(virtualscreen[21], 0);
+
+    // Random data at random places in the screen (across its end too),
+    // opaque and transparent, against the byte loop run on a copy.
+    auto model = [](byte* screen, std::size_t at, std::size_t n, int transparent) {
+        std::uint32_t offset = 0;
+        for (std::size_t i = at; i < at + n && offset < 64000;) {
+            std::uint32_t count = 1;
+            std::uint8_t k = screen[i], v = k;
+            if (k >= 192) {
+                if (at + n - i < 2) break;
+                count = k - 192u;
+                v = screen[i + 1];
+                i += 2;
+            } else {
+                ++i;
+            }
+            for (std::uint32_t c = 0; c < count && offset < 64000; ++c, ++offset)
+                if (transparent < 0 || v != transparent) screen[offset] = v;
+        }
+    };
+    std::uint32_t seed = 5;
+    auto next = [&](std::uint32_t n) { return seed = seed * 1664525u + 1013904223u, (seed >> 8) % n; };
+    std::vector<byte> want(65536);
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t n = 1 + next(round % 4 == 0 ? 40000 : 600);
+        const std::size_t at = next(std::uint32_t(65536 - n));
+        for (int i = 0; i < 65536; ++i) {
+            const std::uint32_t kind = next(4);
+            virtualscreen[i] = byte(kind == 0 ? 192 + next(64) : kind == 1 ? 192 + next(4) : next(192));
+        }
+        std::memcpy(want.data(), virtualscreen, 65536);
+        const int transparent = round % 2 ? -1 : int(next(256));
+        model(want.data(), at, n, transparent);
+        if (transparent < 0) write_imm(virtualscreen + at, virtualscreen + at + n);
+        else write_immtrasp(virtualscreen + at, virtualscreen + at + n, std::uint8_t(transparent));
+        ASSERT_EQ(std::memcmp(virtualscreen, want.data(), 65536), 0)
+            << "round " << round << ": " << n << " bytes at " << at << (transparent < 0 ? "" : ", transparent");
+    }
+}
+
 TEST_F(Pcx, DataPastTheScreenStopsAtItsEnd) {
     std::vector<std::uint8_t> data;
     for (int i = 0; i < 1100; ++i) data.insert(data.end(), {0xFF, 3});  // 69300 pixels
