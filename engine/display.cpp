@@ -80,10 +80,9 @@ std::int8_t read_pixel(std::int16_t x, std::int16_t y) {
 std::int8_t readoff_pixel(std::uint16_t offset) { return std::int8_t(pc_video_memory()[offset]); }
 
 void wait_retrace() {
-    while (!(inp(0x3DA) & 8)) {
-    }
-    while (inp(0x3DA) & 8) {
-    }
+    // The two polling loops, each run by the PC, which knows what they wait for.
+    inp_until(0x3DA, 8, 8);  // until a retrace has begun
+    inp_until(0x3DA, 8, 0);  // until it has ended
 }
 
 void rettangolo(std::int16_t xstart, std::int16_t ystart, std::int16_t xend, std::int16_t yend,

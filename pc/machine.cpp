@@ -332,29 +332,42 @@ void Machine::wait_until(std::uint64_t dot) {
     }
 }
 
-std::uint8_t Machine::read_status() {
-    bool spinning = last_call_was_status_;
+std::uint8_t Machine::read_status(int awaited) {
+    const bool again = last_call_was_status_;  // the call before was a status read too
     clock.charge(CALL_DOTS);
-    catch_up();
-    std::uint64_t t = clock.now();
+    if (clock.real() || clock.now() >= (frames_ + 1) * FRAME_DOTS || ending::pending()) catch_up();
+    const std::uint64_t t = clock.now();
     bool bit = in_retrace(t);
-    bool last_bit = (last_status_ & 8) != 0;
-    if (spinning && awaited_edge_ && t >= awaited_edge_ && bit == last_bit) {
-        // The edge this spin waited for has passed; a real clock's sleep may
-        // have run past the short retrace as well, which must not go unseen.
+    const bool last_bit = (last_status_ & 8) != 0;
+    if (clock.real() && again && awaited_edge_ && t >= awaited_edge_ && bit == last_bit) {
+        // The edge this wait slept towards has passed; the sleep may have run
+        // past the short retrace as well, which must not go unseen.
         bit = !bit;
     }
-    if (!spinning || bit != last_bit) {
+    if (!again || bit != last_bit) {
         awaited_edge_ = 0;
-    } else if (!awaited_edge_) {
-        // A spin: reading again finds the same bit until the next edge, so
-        // let time run to a few reads before it (a virtual clock jumps, a
-        // real one sleeps). Those few reads still find the bit as it is, so
-        // a retrace wait entered after the program's own reads during a
-        // retrace still sees that retrace and returns at its end.
-        std::uint64_t start = t - t % FRAME_DOTS;
-        std::uint64_t edge = bit ? start + RETRACE_DOTS : start + FRAME_DOTS;
-        if (edge - t > SPIN_MARGIN_DOTS) wait_until(edge - SPIN_MARGIN_DOTS);
+        same_since_ = t;
+    }
+    // Letting time run to the next edge is exact only for a loop that reads,
+    // with nothing between, until it finds the other bit: the engine's wait
+    // says so. On the real clock a run of reads that has found the same bit
+    // for as long as a retrace lasts is taken as such a wait too, so that a
+    // program's own polling sleeps instead of spinning; on the virtual clock
+    // every other read costs exactly its dots, as a loop of a fixed count
+    // of reads must end when its count ends.
+    const bool waiting = (awaited >= 0 && bit != (awaited == 1)) ||
+                         (clock.real() && again && t - same_since_ >= RETRACE_DOTS);
+    if (waiting && !awaited_edge_) {
+        const std::uint64_t start = t - t % FRAME_DOTS;
+        const std::uint64_t edge = bit ? start + RETRACE_DOTS : start + FRAME_DOTS;
+        if (!clock.real()) {
+            // To the last read that still finds this bit: the next one finds the edge.
+            const std::uint64_t reads = (edge - t + CALL_DOTS - 1) / CALL_DOTS;
+            if (reads > 1) wait_until(t + (reads - 1) * CALL_DOTS);
+        } else if (edge - t > SPIN_MARGIN_DOTS) {
+            // A real clock sleeps to a few reads before the edge and spins the rest.
+            wait_until(edge - SPIN_MARGIN_DOTS);
+        }
         awaited_edge_ = edge;
     }
     last_call_was_status_ = true;

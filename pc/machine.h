@@ -60,7 +60,9 @@ public:
         catch_up();
     }
     void wait_until(std::uint64_t dot);  // time passes, retraces happen
-    std::uint8_t read_status();          // port 3DAh
+    // Port 3DAh. `awaited`: the retrace bit (1 set, 0 clear) that the caller
+    // reads again, with nothing between, until it finds; -1: none.
+    std::uint8_t read_status(int awaited = -1);
     bool in_retrace(std::uint64_t dot) const { return dot % FRAME_DOTS < RETRACE_DOTS; }
 
     void set_mode(std::uint8_t al);
@@ -123,10 +125,11 @@ private:
     bool stats_ = false;
     std::uint64_t boot_dot_ = 0, latest_ = 0, retraces_seen_ = 0;
     double late_sum_ = 0;
-    // Polls of the status register that find the same bit twice in a row are
-    // a spin: the machine lets time run to the next edge instead.
+    // Status reads in a row with nothing between, and since when they have
+    // found the same bit: a wait for the next edge lets time run towards it.
     bool last_call_was_status_ = false;
-    std::uint64_t awaited_edge_ = 0;  // the edge a spin has run time towards (0: none)
+    std::uint64_t same_since_ = 0;
+    std::uint64_t awaited_edge_ = 0;  // the edge a wait has run time towards (0: none)
     static constexpr std::uint64_t SPIN_MARGIN_DOTS = 8 * CALL_DOTS;
     std::uint8_t last_status_ = 0;
     // Calendar: seconds at boot plus the clock's seconds since.

@@ -32,6 +32,11 @@ constexpr std::size_t PC_VIDEO_WINDOW = 65536;
 // 3C9h data) and the input status register 3DAh (bit 3: vertical retrace).
 void outp(std::uint16_t port, std::uint8_t value);
 std::uint8_t inp(std::uint16_t port);
+// Reads `port` until (value & mask) == want, as a loop of inp would, and
+// returns the value that ended it. The reads that can only find the port
+// unchanged cost their time but no work: a virtual clock runs on to the
+// last of them at once, a real one sleeps.
+std::uint8_t inp_until(std::uint16_t port, std::uint8_t mask, std::uint8_t want);
 
 // Register block for software interrupts: 10h (BIOS video) and 33h (mouse).
 struct pc_regs {

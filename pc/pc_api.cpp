@@ -29,6 +29,24 @@ std::uint8_t inp(std::uint16_t port) {
     return v;
 }
 
+std::uint8_t inp_until(std::uint16_t port, std::uint8_t mask, std::uint8_t want) {
+    want &= mask;
+    if (port != Vga::STATUS) {
+        std::uint8_t v;
+        while (((v = inp(port)) & mask) != want) {
+        }
+        return v;
+    }
+    // The status register reads 09h in a retrace and 00h between.
+    const int awaited = (0x09 & mask) == want ? 1 : (0x00 & mask) == want ? 0 : -1;
+    Machine& m = machine();
+    while (true) {
+        std::uint8_t v = m.read_status(awaited);
+        m.record({pc_test::Event::In, port, v});
+        if ((v & mask) == want) return v;
+    }
+}
+
 void int86(std::uint8_t vector, const pc_regs* in, pc_regs* out) {
     Machine& m = machine();
     m.enter_and_look();

@@ -103,6 +103,58 @@ TEST_F(Display, WaitRetraceReturnsJustAfterARetraceEnds) {
     EXPECT_LT(pc_test::now(), 21 * P + R + 4 * pc_test::CALL_DOTS);
 }
 
+// Loops a program may write over the status register.
+enum class Loop { FixedCount, UntilSet, UntilClear, SetThenClear, FixedCountWritingBetween, UntilSetWritingBetween };
+
+template <class M>
+void run_loop(M& m, Loop loop, int count) {
+    switch (loop) {
+    case Loop::FixedCount: for (int i = 0; i < count; ++i) m.read(); break;
+    case Loop::UntilSet: while (!m.read()) {} break;
+    case Loop::UntilClear: while (m.read()) {} break;
+    case Loop::SetThenClear: while (!m.read()) {} while (m.read()) {} break;
+    case Loop::FixedCountWritingBetween: for (int i = 0; i < count; ++i) m.read(), m.other(); break;
+    case Loop::UntilSetWritingBetween: while (!m.read()) m.other(); break;
+    }
+}
+
+TEST_F(Display, StatusReadsCostTheirDotsWhateverTheLoopAroundThem) {
+    // The program's own loops, then the engine's wait, from several points
+    // of a refresh period, against a PC where every call costs its dots and
+    // a read sees the bit as it is at that moment.
+    const std::uint64_t P = pc_test::FRAME_DOTS, R = pc_test::RETRACE_DOTS, C = pc_test::CALL_DOTS;
+    struct Exact {
+        std::uint64_t t;
+        bool read() { return t += C, t % P < R; }
+        void other() { t += C; }
+    };
+    struct Pc {
+        bool read() { return (inp(0x3DA) & 8) != 0; }
+        void other() { outp(0x3C8, 0); }
+    };
+    const struct { Loop loop; int count; } loops[] = {
+        {Loop::FixedCount, 1},   {Loop::FixedCount, 9},  {Loop::FixedCount, 20},
+        {Loop::FixedCount, 38},  {Loop::FixedCount, 39}, {Loop::FixedCount, 41},
+        {Loop::FixedCount, 500}, {Loop::UntilSet, 0},    {Loop::UntilClear, 0},
+        {Loop::SetThenClear, 0}, {Loop::FixedCountWritingBetween, 30}, {Loop::UntilSetWritingBetween, 0},
+    };
+    std::uint64_t frame = 5;
+    for (auto [loop, count] : loops) {
+        for (std::uint64_t into : {std::uint64_t(0), std::uint64_t(100), R - 80, R, R + 40, P / 2, P - 200}) {
+            pc_test::advance_to(frame * P + into);
+            Exact want{pc_test::now()};
+            Pc pc;
+            run_loop(want, loop, count);
+            run_loop(want, Loop::SetThenClear, 0);  // what the engine's wait does
+            run_loop(pc, loop, count);
+            wait_retrace();
+            EXPECT_EQ(pc_test::now(), want.t) << "loop " << int(loop) << " of " << count << ", from dot " << into;
+            EXPECT_EQ(pc_test::frames(), want.t / P) << "loop " << int(loop) << " of " << count << ", from dot " << into;
+            frame = want.t / P + 2;
+        }
+    }
+}
+
 TEST_F(Display, CopyscrOverlappingByLessThanAUnitRepeatsWholeUnits) {
     // Destination 1 to 3 bytes above the source in one buffer: each
     // four-byte unit is read whole, then written, from the lowest address up.
@@ -130,6 +182,8 @@ TEST_F(Display, WaitRetraceReadsOnlyTheStatusPort) {
         EXPECT_EQ(e.port, 0x3DA);
     }
     EXPECT_EQ(ev.back().value & 8, 0);
+    // The reads that would find the bit unchanged cost no work.
+    EXPECT_LE(ev.size(), 4u);
 }
 
 TEST_F(Display, SetModesThroughTheBios) {
