@@ -10,6 +10,9 @@ struct Frame {
     std::array<std::uint8_t, 256 * 3> rgb{};      // DAC entries scaled to 8 bits
     std::uint64_t number = 0;                     // retraces since boot
     std::uint64_t dot = 0;                        // time of the retrace, in pixel clocks
+    // False for the picture the display held when the program left mode 13h,
+    // after the last retrace: it keeps that retrace's number, not its picture.
+    bool at_retrace = true;
     int mode = 3;                                 // 0x13 graphics, 3 text
     bool pointer_visible = false;                 // mouse pointer, drawn by hosts
     int pointer_x = 0, pointer_y = 0;             // in screen pixels

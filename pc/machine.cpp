@@ -261,6 +261,7 @@ void Machine::retrace(std::uint64_t number, bool show) {
         vga.scanout(frame_);
         frame_.number = number;
         frame_.dot = number * FRAME_DOTS;
+        frame_.at_retrace = true;
         frame_.pointer_visible = mouse.visible() && frame_.mode == 0x13;
         frame_.pointer_x = mouse.pixel_x();
         frame_.pointer_y = mouse.pixel_y();
@@ -380,6 +381,7 @@ void Machine::set_mode(std::uint8_t al) {
         // What was on the display until this moment: the recordings end with it.
         vga.scanout(frame_);
         frame_.dot = clock.now();
+        frame_.at_retrace = false;
         frame_.pointer_visible = false;
         for (auto& s : sinks_) s->present(frame_);
     }

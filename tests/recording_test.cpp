@@ -67,6 +67,22 @@ TEST_F(Recording, AFrameThatShowsWhatTheOneBeforeShowedIsASecondNameForIt) {
     EXPECT_GT(linked, int(frames.size()) / 2);  // razir changes its picture ten times a second
 }
 
+TEST_F(Recording, EachNumberedFrameIsWhatItsRetraceShowed) {
+    // A run that ends at retrace 300 against one that goes on: the frames
+    // both recorded are the same pictures, the last included, though the
+    // short run's display changed once more after its last retrace.
+    for (const char* keys : {"300", "400"}) {
+        fs::create_directory(dir / keys);
+        ProgramRun r = run({std::string("TREDICI_KEYS=") + keys, std::string("TREDICI_PNG_FRAMES=") + keys});
+        ASSERT_EQ(r.status, 0) << r.err;
+    }
+    std::vector<fs::path> frames;
+    for (auto& e : fs::directory_iterator(dir / "300")) frames.push_back(e.path().filename());
+    std::sort(frames.begin(), frames.end());
+    ASSERT_GE(frames.size(), 300u);
+    for (auto& name : frames) EXPECT_EQ(slurp((dir / "300" / name).string()), slurp((dir / "400" / name).string())) << name;
+}
+
 TEST_F(Recording, PathsThatCannotBeWrittenAreRefusedBeforeTheRun) {
     fs::create_directories(dir / "folder");
     std::ofstream(file("plain")) << "";

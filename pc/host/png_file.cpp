@@ -121,7 +121,9 @@ class PngFramesSink : public Host {
 public:
     PngFramesSink(std::string folder, bool enlarged) : folder_(std::move(folder)), enlarged_(enlarged) {}
     void present(const Frame& f) override {
-        if (f.mode != 0x13 || failed_) return;
+        // Each file is what its retrace showed; the picture left at the end
+        // belongs to no retrace (the last frame, --png, has it).
+        if (f.mode != 0x13 || !f.at_retrace || failed_) return;
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(f.number));
         std::string path = folder_ + name, error;
