@@ -118,6 +118,15 @@ std::string random_tag() {
     return tag;
 }
 
+// Why nothing could be made in `folder` ("" the current one) when the
+// system said ENOENT: some file systems (procfs) say so of a folder that exists.
+std::string not_made_in(const std::string& folder) {
+    struct stat st;
+    const std::string where = folder.empty() ? "." : folder;
+    return ::stat(where.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? "the folder exists, but files cannot be made there"
+                                                                  : "the folder does not exist";
+}
+
 // Creates a new file beside `target` that no one else has opened.
 int create_temp(const std::string& target, std::string& temp, std::string& error) {
     std::size_t slash = target.rfind('/');
@@ -134,7 +143,7 @@ int create_temp(const std::string& target, std::string& temp, std::string& error
             base = base.substr(0, 40);
             continue;
         }
-        error = err == ENOENT ? "the folder does not exist" : reason(err);
+        error = err == ENOENT ? not_made_in(folder) : reason(err);
         return -1;
     }
     error = "no free temporary name";
@@ -177,14 +186,32 @@ std::string check_output_file(const std::string& path) {
     return "";
 }
 
-std::string check_output_folder(const std::string& path) {
+std::string check_output_folder(const std::string& path, bool make) {
     struct stat st;
     if (path.empty()) return "no folder name";
-    if (::stat(path.c_str(), &st) != 0) return reason(errno);
-    if (!S_ISDIR(st.st_mode)) return "is not a folder";
+    bool made = false;
+    if (::stat(path.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err != ENOENT || !make) return reason(err);
+        // Made here, in a folder that exists; left alone when it could be planted.
+        if (::lstat(path.c_str(), &st) == 0) return "is a link to nothing";
+        if (::mkdir(path.c_str(), 0777) != 0) {
+            if (errno != ENOENT) return reason(errno);
+            std::string trimmed = path;
+            while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+            const std::size_t slash = trimmed.rfind('/');
+            return "it cannot be made: " + not_made_in(slash == std::string::npos ? "" : trimmed.substr(0, slash + 1));
+        }
+        made = true;
+    } else if (!S_ISDIR(st.st_mode)) {
+        return "is not a folder";
+    }
     std::string temp, error;
     int fd = create_temp(path + "/frame", temp, error);
-    if (fd < 0) return error;
+    if (fd < 0) {
+        if (made) ::rmdir(path.c_str());  // nothing left of a refused setting
+        return error;
+    }
     ::close(fd);
     ::unlink(temp.c_str());
     return "";

@@ -17,8 +17,10 @@ namespace files {
 // created and removed again): empty when it can, else the reason (without
 // the path, for the caller to name).
 std::string check_output_file(const std::string& path);
-// Whether files can be created inside the folder `path`.
-std::string check_output_folder(const std::string& path);
+// Whether files can be created inside the folder `path`; with `make`, a
+// missing folder is made first (its parent must exist), and removed again
+// when files cannot be made in it.
+std::string check_output_folder(const std::string& path, bool make = false);
 
 class OutputFile {
 public:

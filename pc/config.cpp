@@ -96,12 +96,14 @@ const std::vector<SettingDef> TABLE = {
          s.calendar = std::int32_t(*t);
          return true;
      }},
-    {"png", "TREDICI_PNG", "FILE", "a file or folder name", "none", "write the last frame as an indexed PNG",
+    {"png", "TREDICI_PNG", "FILE", "a file name, in a folder that exists (a device or FIFO is written in place)",
+     "none", "write the last frame as an indexed PNG",
      [](S& s, const std::string& v) { return path_value(v, s.png_last); }},
-    {"png-frames", "TREDICI_PNG_FRAMES", "FOLDER", "a file or folder name", "none",
-     "write every frame as a PNG into this folder",
+    {"png-frames", "TREDICI_PNG_FRAMES", "FOLDER", "a folder, made when missing (in a folder that exists)", "none",
+     "write every frame as a PNG into this folder, one file a retrace",
      [](S& s, const std::string& v) { return path_value(v, s.png_frames); }},
-    {"gif", "TREDICI_GIF", "FILE", "a file or folder name", "none", "record the run as an animated GIF",
+    {"gif", "TREDICI_GIF", "FILE", "a file name, in a folder that exists (a device or FIFO is written in place)",
+     "none", "record the run as an animated GIF",
      [](S& s, const std::string& v) { return path_value(v, s.gif); }},
     {"record", "TREDICI_RECORD", "SIZE", "native or 4:3", "native",
      "recordings at 320 x 200 (native) or at 640 x 480, sharp, as the window shows them (4:3)",
@@ -165,10 +167,10 @@ const std::vector<SettingDef> TABLE = {
      [](S& s, const std::string& v) { return on_off(v, s.vsync); }},
     {"focus-pause", "TREDICI_FOCUS_PAUSE", "ON/OFF", "on or off", "off", "pause while the window is not focused",
      [](S& s, const std::string& v) { return on_off(v, s.pause_unfocused); }},
-    {"shots", "TREDICI_SHOTS", "FOLDER", "a folder name", "the pictures folder's tredici folder",
-     "where screenshots go (made when needed)",
+    {"shots", "TREDICI_SHOTS", "FOLDER", "a folder, made with its parents when needed",
+     "the pictures folder's tredici folder", "where screenshots go",
      [](S& s, const std::string& v) { return path_value(v, s.shots); }},
-    {"dir", "TREDICI_DIR", "FOLDER", "a folder name",
+    {"dir", "TREDICI_DIR", "FOLDER", "a folder that exists",
      "the current folder, or the installed pictures when the program's picture is not there",
      "the folder the program sees as its current one",
      [](S& s, const std::string& v) { return path_value(v, s.dir); }},
@@ -205,21 +207,30 @@ const std::vector<SettingDef>& setting_table() { return TABLE; }
 SettingsResult read_settings(const std::function<const char*(const char*)>& getenv_fn,
                              const std::vector<std::pair<std::string, std::string>>& options) {
     SettingsResult out;
+    auto given = [&](const char* option) {
+        for (auto& o : options)
+            if (o.first == option) return true;
+        return false;
+    };
     for (const SettingDef& d : TABLE) {
+        if (given(d.option)) continue;  // the command line wins; its variable is not judged
         const char* v = getenv_fn(d.variable);
-        if (v && !d.apply(out.settings, v)) {
+        if (!v) continue;
+        if (!d.apply(out.settings, v)) {
             out.error = bad(d.variable, v, d.accepts);
             return out;
         }
+        out.settings.given_as[d.option] = d.variable;
     }
-    // The command line wins over the environment.
     for (auto& [name, value] : options) {
         for (const SettingDef& d : TABLE) {
             if (name != d.option) continue;
+            const std::string typed = std::string("--") + d.option;
             if (!d.apply(out.settings, value)) {
-                out.error = bad((std::string("--") + d.option).c_str(), value, d.accepts);
+                out.error = bad(typed.c_str(), value, d.accepts);
                 return out;
             }
+            out.settings.given_as[d.option] = typed;
         }
     }
     return out;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,6 +37,14 @@ struct Settings {
     bool stats = false;       // say at the end how many pictures were shown and dropped
     int colours = 0;          // terminal: 24, 256 or 16; 0: what it has
     int terminal_mode = 0;    // terminal: 0 auto, 1 pixels, 2 sextants, 3 quadrants, 4 half blocks
+
+    // What set each setting, for messages: "--png" or "TREDICI_PNG", by option name.
+    std::map<std::string, std::string> given_as;
+    // The name the person used for a setting ("--option" where nothing set it).
+    std::string name_of(const std::string& option) const {
+        auto it = given_as.find(option);
+        return it != given_as.end() ? it->second : "--" + option;
+    }
 };
 
 // One setting: its option, its variable, and how a value is taken.
@@ -51,8 +60,9 @@ struct SettingDef {
 const std::vector<SettingDef>& setting_table();
 
 // Reads the TREDICI_* variables, then the options given on the command line
-// (option name, value), which win. On a bad value returns the message that
-// names the variable or option and what it accepts.
+// (option name, value), which win: a variable whose option is given is not
+// read at all. On a bad value returns the message that names the variable or
+// option and what it accepts.
 struct SettingsResult {
     Settings settings;
     std::string error;

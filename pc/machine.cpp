@@ -97,8 +97,8 @@ void Machine::boot(const Settings& s) {
     if (!s.dir.empty()) {
         struct stat st;
         if (::stat(s.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            std::fprintf(stderr, "tredici: TREDICI_DIR=%s cannot be used: not a folder; it accepts a folder name\n",
-                         files::quoted(s.dir).c_str());
+            std::fprintf(stderr, "tredici: %s=%s cannot be used: not a folder; it accepts a folder that exists\n",
+                         s.name_of("dir").c_str(), files::quoted(s.dir).c_str());
             std::_Exit(2);
         }
         dir_ = s.dir;
@@ -106,33 +106,33 @@ void Machine::boot(const Settings& s) {
 
     // Recordings first: a setting this build cannot serve ends the run before
     // any host has changed the terminal or opened a window.
-    auto add_sink = [&](std::unique_ptr<Host> h, const char* var) {
+    auto add_sink = [&](std::unique_ptr<Host> h, const std::string& name) {
         if (!h) {
-            std::fprintf(stderr, "tredici: %s: this build cannot write that kind of file\n", var);
+            std::fprintf(stderr, "tredici: %s: this build cannot write that kind of file\n", name.c_str());
             std::_Exit(2);
         }
         sinks_.push_back(std::move(h));
     };
     // A path that cannot be written is found now, not when the run is over.
-    auto refuse = [](const char* var, const std::string& value, const std::string& why, const char* accepts) {
-        std::fprintf(stderr, "tredici: %s=%s cannot be used: %s; it accepts %s\n", var, files::quoted(value).c_str(),
-                     why.c_str(), accepts);
+    auto refuse = [](const std::string& name, const std::string& value, const std::string& why, const char* accepts) {
+        std::fprintf(stderr, "tredici: %s=%s cannot be used: %s; it accepts %s\n", name.c_str(),
+                     files::quoted(value).c_str(), why.c_str(), accepts);
         std::_Exit(2);
     };
     if (!s.png_last.empty()) {
-        add_sink(make_png_last_sink(s.png_last, s.record_4x3), "TREDICI_PNG");
+        add_sink(make_png_last_sink(s.png_last, s.record_4x3), s.name_of("png"));
         if (auto why = files::check_output_file(s.png_last); !why.empty())
-            refuse("TREDICI_PNG", s.png_last, why, "a file that can be written");
+            refuse(s.name_of("png"), s.png_last, why, "a file that can be written");
     }
     if (!s.png_frames.empty()) {
-        add_sink(make_png_frames_sink(s.png_frames, s.record_4x3), "TREDICI_PNG_FRAMES");
-        if (auto why = files::check_output_folder(s.png_frames); !why.empty())
-            refuse("TREDICI_PNG_FRAMES", s.png_frames, why, "an existing folder that files can be written in");
+        add_sink(make_png_frames_sink(s.png_frames, s.record_4x3), s.name_of("png-frames"));
+        if (auto why = files::check_output_folder(s.png_frames, true); !why.empty())
+            refuse(s.name_of("png-frames"), s.png_frames, why, "a folder that files can be written in, made when missing");
     }
     if (!s.gif.empty()) {
-        add_sink(make_gif_sink(s.gif, s.record_4x3), "TREDICI_GIF");
+        add_sink(make_gif_sink(s.gif, s.record_4x3), s.name_of("gif"));
         if (auto why = files::check_output_file(s.gif); !why.empty())
-            refuse("TREDICI_GIF", s.gif, why, "a file that can be written");
+            refuse(s.name_of("gif"), s.gif, why, "a file that can be written");
     }
     using HK = Settings::HostKind;
     HK kind = s.host;
@@ -170,7 +170,7 @@ void Machine::boot(const Settings& s) {
         display_ = make_terminal_host(to, why);
     }
     if (kind != HK::Headless && !display_) {
-        std::fprintf(stderr, "tredici: TREDICI_HOST: %s\n", why.c_str());
+        std::fprintf(stderr, "tredici: %s: %s\n", s.name_of("host").c_str(), why.c_str());
         std::_Exit(2);
     }
     headless_ = kind == HK::Headless;

@@ -66,6 +66,39 @@ TEST_F(CommandLine, OptionsWinOverTheEnvironment) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fs::exists(file("last.png")));
     EXPECT_FALSE(fs::exists(file("other.png")));
+    // A variable the option overrides is not judged at all.
+    ProgramRun over = run({"--keys=20", "--scale=2", "--png-frames=" + file("frames")},
+                          {"TREDICI_SCALE=99", "TREDICI_PNG_FRAMES=/proc"});
+    EXPECT_EQ(over.status, 0) << over.err;
+}
+
+TEST_F(CommandLine, PathsThatCannotBeUsedAreNamedAsTyped) {
+    copy_picture(dir);
+    std::ofstream(file("plain")) << "";
+    struct Case { std::vector<std::string> args; std::vector<std::string> env; std::string says; } cases[] = {
+        {{"--png-frames=plain"}, {}, "--png-frames=\"plain\" cannot be used: is not a folder"},
+        {{}, {"TREDICI_PNG_FRAMES=plain"}, "TREDICI_PNG_FRAMES=\"plain\" cannot be used: is not a folder"},
+        {{"--png-frames=missing/frames"}, {}, "--png-frames=\"missing/frames\" cannot be used: it cannot be made: "
+                                              "the folder does not exist"},
+        {{"--png-frames=/proc/frames"}, {}, "the folder exists, but files cannot be made there"},
+        {{"--png=/proc/x.png"}, {}, "--png=\"/proc/x.png\" cannot be used: the folder exists, but files cannot be made there"},
+        {{"--gif=missing/x.gif"}, {}, "--gif=\"missing/x.gif\" cannot be used: the folder does not exist"},
+        {{"--dir=/nonexistent"}, {"TREDICI_DIR=."}, "--dir=\"/nonexistent\" cannot be used: not a folder"},
+        {{"--host=window"}, {}, "tredici: --host: "},  // no display here
+        {{}, {"TREDICI_HOST=window"}, "tredici: TREDICI_HOST: "},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--keys=none");  // a run that started would never end
+        ProgramRun r = run(args, c.env);
+        EXPECT_EQ(r.status, 2) << c.says << ": " << r.err;
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+    EXPECT_FALSE(fs::exists(file("missing")));
+    // A missing folder for the frames is made, in a folder that exists.
+    ProgramRun made = run({"--keys=20", "--png-frames=new"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_TRUE(fs::exists(file("new/frame-000020.png")));
 }
 
 TEST_F(CommandLine, AHeadlessRunChosenForThePersonSaysSo) {

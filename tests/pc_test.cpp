@@ -188,7 +188,7 @@ TEST(Settings, BadValuesNameTheVariableAndWhatItAccepts) {
         {"TREDICI_SCALE", "17", "1 to 16"},
         {"TREDICI_FIT", "stretch", "smooth or integer"},
         {"TREDICI_MOUSE", "yes", "auto, on or off"},
-        {"TREDICI_GIF", "", "a file or folder name"},
+        {"TREDICI_GIF", "", "a file name"},
     };
     for (auto c : cases) {
         auto r = read_settings([&](const char* name) -> const char* {
@@ -197,6 +197,24 @@ TEST(Settings, BadValuesNameTheVariableAndWhatItAccepts) {
         EXPECT_NE(r.error.find(std::string(c.var) + "=\"" + c.value + "\""), std::string::npos) << r.error;
         EXPECT_NE(r.error.find(c.accepts), std::string::npos) << r.error;
     }
+}
+
+TEST(Settings, AnOptionWinsAndItsVariableIsNotJudged) {
+    auto env = [](const char* name) -> const char* {
+        std::string n = name;
+        if (n == "TREDICI_SCALE") return "99";
+        if (n == "TREDICI_PNG") return "from-variable.png";
+        return nullptr;
+    };
+    auto r = read_settings(env, {{"scale", "2"}});
+    ASSERT_EQ(r.error, "");
+    EXPECT_EQ(r.settings.scale, 2);
+    EXPECT_EQ(r.settings.name_of("scale"), "--scale");
+    EXPECT_EQ(r.settings.name_of("png"), "TREDICI_PNG");
+    auto bad = read_settings(env, {{"png", "x.png"}});
+    EXPECT_NE(bad.error.find("TREDICI_SCALE=\"99\""), std::string::npos) << bad.error;
+    auto typed = read_settings(env, {{"scale", "0"}});
+    EXPECT_NE(typed.error.find("--scale=\"0\""), std::string::npos) << typed.error;
 }
 
 TEST(Settings, GoodValuesAreTaken) {

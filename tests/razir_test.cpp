@@ -302,7 +302,7 @@ TEST_F(Programs, BadSettingsEndWithStatusTwoBeforeTheDisplayChanges) {
         {"TREDICI_HOST=window", "TREDICI_HOST"},    // no display here
         {"TREDICI_HOST=terminal", "TREDICI_HOST"},  // standard input is not a terminal
         {"TREDICI_HOST=a\x1b[2Jb", "TREDICI_HOST=\"a\\x1b[2Jb\""},  // shown, not obeyed
-        {"TREDICI_PNG_FRAMES=no-such-folder", "TREDICI_PNG_FRAMES=\"no-such-folder\""},
+        {"TREDICI_PNG_FRAMES=no-such/folder", "TREDICI_PNG_FRAMES=\"no-such/folder\""},
     };
     copy_picture();
     for (auto& c : cases) {
