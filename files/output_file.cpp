@@ -40,6 +40,43 @@ void unregister_temp(int slot) {
 
 std::string reason(int err) { return std::strerror(err); }
 
+// A link is followed where the kernel's protected_symlinks would follow it:
+// it is ours, or it and what it leads to have one owner, or its folder's
+// owner made it, or its folder is not a shared one (world-writable, sticky).
+bool may_follow(const std::string& path, const struct stat& link, const struct stat& target) {
+    if (link.st_uid == ::geteuid() || link.st_uid == target.st_uid) return true;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    struct stat f;
+    if (::stat(folder.c_str(), &f) != 0) return false;
+    const bool shared = (f.st_mode & S_ISVTX) && (f.st_mode & S_IWOTH);
+    return !shared || f.st_uid == link.st_uid;
+}
+
+// FIFOs opened by the check at the start and kept open for the write, so
+// that their reader never sees the end of the stream in between.
+struct HeldFifo {
+    std::string path;
+    int fd;
+};
+std::vector<HeldFifo> g_held_fifos;
+
+// Opens a FIFO for writing without waiting for a reader; -1 with errno
+// ENXIO when nothing reads it. The descriptor then blocks as usual.
+int open_fifo(const std::string& path) {
+    for (auto it = g_held_fifos.begin(); it != g_held_fifos.end(); ++it)
+        if (it->path == path) {
+            int fd = it->fd;
+            g_held_fifos.erase(it);
+            return fd;
+        }
+    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+std::string fifo_reason(int err) { return err == ENXIO ? "is a FIFO that nothing reads" : reason(err); }
+
 // What writing `path` means: a temporary beside `target`, or in place.
 struct Plan {
     std::string error;
@@ -70,9 +107,17 @@ Plan plan_for(const std::string& path) {
         } else {
             // A regular file, perhaps through links: the file the links lead
             // to is replaced, the links stay.
+            if ((st.st_mode & 0222) == 0) {
+                p.error = "is read-only (make it writable, or remove it, to replace it)";
+                return p;
+            }
             struct stat lst;
             p.target = path;
             if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
+                if (!may_follow(path, lst, st)) {
+                    p.error = "is a link someone else made in a shared folder; it is not followed";
+                    return p;
+                }
                 char* real = ::realpath(path.c_str(), nullptr);
                 if (!real) {
                     p.error = reason(errno);
@@ -127,14 +172,15 @@ std::string not_made_in(const std::string& folder) {
                                                                   : "the folder does not exist";
 }
 
-// Creates a new file beside `target` that no one else has opened.
-int create_temp(const std::string& target, std::string& temp, std::string& error) {
+// Creates a new file beside `target` that no one else has opened (in the
+// folder `dirfd` stands for, or the current one).
+int create_temp(const std::string& target, std::string& temp, std::string& error, int dirfd = AT_FDCWD) {
     std::size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = folder + "." + base + "." + random_tag() + ".part";
-        int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        int fd = ::openat(dirfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) return fd;
         if (errno == EEXIST) continue;
         int err = errno;
@@ -175,6 +221,13 @@ std::string check_output_file(const std::string& path) {
     Plan p = plan_for(path);
     if (!p.error.empty()) return p.error;
     if (p.in_place) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+            int fd = open_fifo(path);
+            if (fd < 0) return fifo_reason(errno);
+            g_held_fifos.push_back({path, fd});
+            return "";
+        }
         if (::access(path.c_str(), W_OK) != 0) return reason(errno);
         return "";
     }
@@ -233,6 +286,12 @@ bool OutputFile::open(const std::string& path, bool replace) {
     in_place_ = p.in_place;
     target_ = p.target;
     if (in_place_) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+            fd_ = open_fifo(path);
+            if (fd_ < 0) return fail(fifo_reason(errno));
+            return true;
+        }
         fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
         if (fd_ < 0) return fail(reason(errno));
         return true;
@@ -242,6 +301,22 @@ bool OutputFile::open(const std::string& path, bool replace) {
     if (fd_ < 0) return fail(why);
     temp_slot_ = register_temp(temp_);
     if (p.keep_mode) ::fchmod(fd_, p.mode);
+    return true;
+}
+
+bool OutputFile::open_in(int dirfd, const std::string& folder, const std::string& name) {
+    abandon();
+    path_ = folder + "/" + name;
+    replace_ = true;
+    error_.clear();
+    buffer_.clear();
+    in_place_ = false;
+    dirfd_ = dirfd;
+    target_ = name;
+    std::string why;
+    fd_ = create_temp(name, temp_, why, dirfd);
+    if (fd_ < 0) return fail(why);
+    temp_slot_ = register_temp(folder + "/" + temp_);
     return true;
 }
 
@@ -290,13 +365,14 @@ bool OutputFile::commit() {
     fd_ = -1;
     if (::close(fd) != 0 && ok) ok = fail(reason(errno));
     if (in_place_) return ok;
-    if (ok && replace_ && ::rename(temp_.c_str(), target_.c_str()) != 0) ok = fail(reason(errno));
+    // Whatever is at the name, a link included, is replaced, never followed.
+    if (ok && replace_ && ::renameat(dirfd_, temp_.c_str(), dirfd_, target_.c_str()) != 0) ok = fail(reason(errno));
     if (ok && !replace_) {
         // A new name only: a link fails where something is there already.
-        if (::link(temp_.c_str(), target_.c_str()) != 0) ok = fail(reason(errno));
-        ::unlink(temp_.c_str());
+        if (::linkat(dirfd_, temp_.c_str(), dirfd_, target_.c_str(), 0) != 0) ok = fail(reason(errno));
+        ::unlinkat(dirfd_, temp_.c_str(), 0);
     }
-    if (!ok) ::unlink(temp_.c_str());
+    if (!ok) ::unlinkat(dirfd_, temp_.c_str(), 0);
     unregister_temp(temp_slot_);
     temp_slot_ = -1;
     temp_.clear();
@@ -309,7 +385,7 @@ void OutputFile::abandon() {
         fd_ = -1;
     }
     if (!temp_.empty()) {
-        ::unlink(temp_.c_str());
+        ::unlinkat(dirfd_, temp_.c_str(), 0);
         temp_.clear();
     }
     unregister_temp(temp_slot_);

@@ -2,9 +2,13 @@
 // a regular file (or a name not there yet) is written under a new temporary
 // name in the same folder, created exclusively and never through a link, and
 // renamed into place only when complete; a device, FIFO or terminal given as
-// the target is written in place; a folder is refused. Every failure says
-// which file and why, and leaves no temporary behind.
+// the target is written in place (a FIFO only when something reads it); a
+// folder, a read-only file and a link that someone else planted in a shared
+// folder are refused. Every failure says which file and why, and leaves no
+// temporary behind.
 #pragma once
+
+#include <fcntl.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +37,11 @@ public:
     // `replace` false the commit fails rather than replace a file that has
     // appeared at `path` meanwhile.
     bool open(const std::string& path, bool replace = true);
+    // Opens `name` inside the folder open as `dirfd` (named `folder` in
+    // messages), whatever becomes of the folder's path meanwhile: the
+    // temporary is made and renamed there, and a link at `name` is replaced,
+    // never followed. The caller keeps `dirfd` open until the commit.
+    bool open_in(int dirfd, const std::string& folder, const std::string& name);
     bool write(const void* data, std::size_t n);  // false on a write error (error() says which)
     // Completes the file: everything written, then renamed into place. False
     // (and nothing left behind) when anything failed on the way.
@@ -53,6 +62,7 @@ private:
     std::string path_, temp_, target_;  // target_: where the rename goes
     std::string error_;
     int fd_ = -1;
+    int dirfd_ = AT_FDCWD;  // or the folder of open_in
     int temp_slot_ = -1;
     bool in_place_ = false;
     bool replace_ = true;

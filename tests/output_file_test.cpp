@@ -87,13 +87,15 @@ TEST_F(OutputFiles, ALinkNamedAsTheTargetStaysAndItsFileIsReplaced) {
 
 TEST_F(OutputFiles, AFifoIsWrittenInPlaceNotReplaced) {
     ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
-    std::string got;
-    std::thread reader([&] { got = slurp(at("pipe")); });
+    int reader = ::open(at("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     std::string error;
     bool ok = files::write_whole_file(at("pipe"), data, error);
-    reader.join();
+    char got[16] = {};
+    EXPECT_EQ(::read(reader, got, sizeof got), 7);
+    ::close(reader);
     EXPECT_TRUE(ok) << error;
-    EXPECT_EQ(got, "picture");
+    EXPECT_STREQ(got, "picture");
     struct stat st;
     ASSERT_EQ(::lstat(at("pipe").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -104,10 +106,11 @@ TEST_F(OutputFiles, AWriteErrorInPlaceIsReported) {
     // A pipe whose reader has gone: the write fails, and says so.
     ::signal(SIGPIPE, SIG_IGN);
     ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
-    std::thread reader([&] { ::close(::open(at("pipe").c_str(), O_RDONLY)); });
+    int reader = ::open(at("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
     files::OutputFile f;
     ASSERT_TRUE(f.open(at("pipe")));
-    reader.join();
+    ::close(reader);
     std::vector<char> big(1 << 17, 'x');
     bool ok = f.write(big.data(), big.size()) && f.commit();
     EXPECT_FALSE(ok);
@@ -148,6 +151,54 @@ TEST_F(OutputFiles, PathsThatCannotBeWrittenAreRefusedBeforehand) {
         EXPECT_NE(files::check_output_file(at("locked/x.png")), "");
         ::chmod(at("locked").c_str(), 0755);
     }
+}
+
+TEST_F(OutputFiles, ReadOnlyTargetsAndOthersLinksInSharedFoldersAreRefused) {
+    std::string error;
+    put(at("kept.gif"), "old");
+    ::chmod(at("kept.gif").c_str(), 0444);
+    EXPECT_FALSE(files::write_whole_file(at("kept.gif"), data, error));
+    EXPECT_NE(error.find("is read-only"), std::string::npos) << error;
+    EXPECT_EQ(slurp(at("kept.gif")), "old");
+    EXPECT_NE(files::check_output_file(at("kept.gif")).find("is read-only"), std::string::npos);
+
+    // A folder like /tmp (world-writable, sticky): a link someone else made
+    // there is not followed, one's own is.
+    fs::create_directories(dir / "shared");
+    ::chmod(at("shared").c_str(), 01777);
+    put(at("victim"), "precious");
+    fs::create_symlink(at("victim"), dir / "shared" / "theirs.gif");
+    fs::create_symlink(at("victim"), dir / "shared" / "mine.gif");
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::lchown(at("shared/theirs.gif").c_str(), 4242, 4242), 0);
+        EXPECT_FALSE(files::write_whole_file(at("shared/theirs.gif"), data, error));
+        EXPECT_NE(error.find("someone else made in a shared folder"), std::string::npos) << error;
+        EXPECT_EQ(slurp(at("victim")), "precious");
+        // Out of a shared folder the same link is followed.
+        ::chmod(at("shared").c_str(), 0755);
+        EXPECT_TRUE(files::write_whole_file(at("shared/theirs.gif"), {'1'}, error)) << error;
+        ::chmod(at("shared").c_str(), 01777);
+    }
+    EXPECT_TRUE(files::write_whole_file(at("shared/mine.gif"), data, error)) << error;
+    EXPECT_EQ(slurp(at("victim")), "picture");
+    EXPECT_TRUE(fs::is_symlink(dir / "shared" / "mine.gif"));
+}
+
+TEST_F(OutputFiles, AFifoIsWrittenOnlyWhenSomethingReadsIt) {
+    ASSERT_EQ(::mkfifo(at("f.gif").c_str(), 0600), 0);
+    EXPECT_EQ(files::check_output_file(at("f.gif")), "is a FIFO that nothing reads");
+    files::OutputFile f;
+    EXPECT_FALSE(f.open(at("f.gif")));  // at once, not waiting for a reader
+    EXPECT_NE(f.error().find("nothing reads"), std::string::npos) << f.error();
+    int reader = ::open(at("f.gif").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(files::check_output_file(at("f.gif")), "");
+    ASSERT_TRUE(f.open(at("f.gif")));
+    EXPECT_TRUE(f.write("abc", 3) && f.commit()) << f.error();
+    char buf[8] = {};
+    EXPECT_EQ(::read(reader, buf, sizeof buf), 3);
+    EXPECT_STREQ(buf, "abc");
+    ::close(reader);
 }
 
 TEST_F(OutputFiles, AFileSizeLimitLeavesNoFileUnderEitherName) {

@@ -402,6 +402,53 @@ TEST(TerminalKeys, EverySequenceIsOneKeyAndNothingIsLeft) {
     EXPECT_TRUE(keys[0].interrupt);
 }
 
+TEST(TerminalKeys, TheTerminalsAnswersAreNeverKeysHoweverLateTheyCome) {
+    // What the host asks at the start, answered after it stopped waiting,
+    // between keys and in pieces: only the keys come out.
+    struct Case { std::vector<std::string> pieces; std::vector<int> chars; } cases[] = {
+        {{"\x1b_Gi=31;OK\x1b\\"}, {}},
+        {{"a\x1b_Gi=32,r=1;OK\x1b\\b"}, {'a', 'b'}},
+        {{"\x1b_Gi=31;EINVAL:", "bad\x1b", "\\q"}, {'q'}},
+        {{"\x1b[?1u\x1b[?62;4c\x1b[6;20;10tz"}, {'z'}},
+        {{"\x1b[?", "0u"}, {}},
+    };
+    for (auto& c : cases) {
+        TerminalKeys k;
+        std::vector<int> got;
+        std::uint64_t t = 1000;
+        for (auto& piece : c.pieces) {
+            k.feed(reinterpret_cast<const unsigned char*>(piece.data()), piece.size(), t);
+            for (auto& key : k.take(t)) got.push_back(key.key.ch);
+            t += 5;
+        }
+        for (auto& key : k.take(t + 5000, true)) got.push_back(key.key.ch);
+        EXPECT_EQ(got, c.chars) << c.pieces[0].substr(1);
+        EXPECT_TRUE(k.idle());
+    }
+    // Alt+_ alone is still Alt+_ once nothing follows.
+    TerminalKeys alt;
+    alt.feed(reinterpret_cast<const unsigned char*>("\x1b_"), 2, 0);
+    EXPECT_TRUE(alt.take(10).empty());
+    auto keys = alt.take(1000);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].key.ch, 0);
+    // Ctrl+C and Ctrl+Z as the bytes a terminal without signals sends, and in kitty's form.
+    for (std::string bytes : {"\x03", "\x1b[99;5u"}) {
+        TerminalKeys t;
+        t.feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+        keys = t.take(0);
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_TRUE(keys[0].interrupt);
+    }
+    for (std::string bytes : {"\x1a", "\x1b[122;5u"}) {
+        TerminalKeys t;
+        t.feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+        keys = t.take(0);
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_TRUE(keys[0].suspend);
+    }
+}
+
 TEST(TerminalKeys, AKeyInPiecesWaitsAndALoneEscWaitsAMoment) {
     TerminalKeys k;
     k.feed(reinterpret_cast<const unsigned char*>("\x1b"), 1, 100);

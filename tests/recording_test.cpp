@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -128,21 +130,58 @@ TEST_F(Recording, APlantedLinkIsNeverWrittenThrough) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file("out.png"))));
 }
 
-TEST_F(Recording, AFifoTargetIsWrittenInPlace) {
+TEST_F(Recording, AFifoTargetIsWrittenInPlaceWhenSomethingReadsIt) {
     ASSERT_EQ(::mkfifo(file("pipe").c_str(), 0600), 0);
+    // Nothing reads it: refused at the start, at once, instead of waiting.
+    ProgramRun unread = run({"TREDICI_GIF=pipe"});
+    EXPECT_EQ(unread.status, 2) << unread.err;
+    EXPECT_NE(unread.err.find("TREDICI_GIF=\"pipe\" cannot be used: is a FIFO that nothing reads"), std::string::npos)
+        << unread.err;
+    // A reader: the run writes the GIF into it.
+    int fd = ::open(file("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::atomic<bool> done{false};
     std::string got;
-    std::thread reader([&] { got = slurp(file("pipe")); });
+    std::thread reader([&] {
+        char buf[65536];
+        while (true) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n > 0) got.append(buf, std::size_t(n));
+            else if (n == 0 && done) break;  // no writer any more, and none will come
+            else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
     ProgramRun r = run({"TREDICI_GIF=pipe"});
-    if (r.status != 0) {
-        // Unblock the reader if the program never opened the FIFO.
-        ::close(::open(file("pipe").c_str(), O_WRONLY | O_NONBLOCK));
-    }
+    done = true;
     reader.join();
+    ::close(fd);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(got.substr(0, 6), "GIF89a");
+    EXPECT_EQ(got.back(), ';');  // the trailer: the stream was not cut short
     struct stat st;
     ASSERT_EQ(::lstat(file("pipe").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(Recording, ALinkPlantedInTheFramesFolderIsNeverFollowed) {
+    fs::create_directory(dir / "fr");
+    std::ofstream(file("v.txt")) << "precious";
+    fs::create_symlink("../v.txt", dir / "fr" / "frame-000009.png");
+    ProgramRun r = run({"TREDICI_KEYS=20", "TREDICI_PNG_FRAMES=fr"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(slurp(file("v.txt")), "precious");
+    struct stat victim {};
+    ASSERT_EQ(::stat(file("v.txt").c_str(), &victim), 0);
+    EXPECT_EQ(victim.st_nlink, 1u);  // nothing was linked to it
+    for (int n = 1; n <= 20; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "fr/frame-%06d.png", n);
+        struct stat st {};
+        ASSERT_EQ(::lstat(file(name).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+        EXPECT_EQ(slurp(file(name)).substr(1, 3), "PNG") << name;
+    }
+    EXPECT_TRUE(temporaries().empty());
 }
 
 }  // namespace

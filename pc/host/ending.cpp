@@ -1,5 +1,6 @@
 #include "pc/host/ending.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -35,15 +36,39 @@ void clean_up_now() {
     end_by(sig);
 }
 
+// A terminal that closes sends SIGHUP, and the shell it ran then sends it
+// again: hangups and terminations that come while the end is under way wait
+// for it, up to this long after the first signal; then the process ends at
+// once as for any second signal.
+constexpr int PATIENCE_SECONDS = 5;
+volatile sig_atomic_t g_first_second = 0;  // the monotonic clock's second of the first signal
+volatile sig_atomic_t g_deferred = 0;      // a signal that is waiting for the end
+
+long now_second() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);  // async-signal-safe
+    return long(t.tv_sec);
+}
+
 void on_orderly(int sig, siginfo_t* info, void*) {
     if (sig == SIGPIPE && g_ending) return;  // our own write to a closed pipe fails as an error
-    if (g_pending_signal || g_ending) die_now(sig);  // asked again: no more waiting
+    if (g_pending_signal || g_ending) {
+        if (sig == SIGALRM && g_deferred) die_now(g_deferred);  // the patience is over
+        const long waited = now_second() - g_first_second;
+        if ((sig == SIGHUP || sig == SIGTERM) && waited < PATIENCE_SECONDS) {
+            if (!g_deferred) ::alarm(unsigned(PATIENCE_SECONDS - waited));
+            g_deferred = sig;
+            return;
+        }
+        die_now(sig);  // asked again: no more waiting
+    }
     if (sig == SIGINT && g_take_typed && info && info->si_code == SI_KERNEL && !g_typed_seen) {
         // Typed at the keyboard, not sent with kill: the first one is a key.
         g_typed_seen = 1;
         g_typed_unread = 1;
         return;
     }
+    g_first_second = sig_atomic_t(now_second());
     g_pending_signal = sig;
 }
 
@@ -84,7 +109,10 @@ void install() {
 }
 
 
-void mark_ending() { g_ending = 1; }
+void mark_ending() {
+    if (!g_pending_signal) g_first_second = sig_atomic_t(now_second());
+    g_ending = 1;
+}
 
 void end_by(int sig) {
     struct sigaction sa;
@@ -108,6 +136,7 @@ void consume_typed_interrupt() { g_typed_unread = 0; }
 
 void note_typed_interrupt() {
     if (g_typed_seen) {
+        g_first_second = sig_atomic_t(now_second());
         g_pending_signal = SIGINT;
         return;
     }

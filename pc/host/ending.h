@@ -1,9 +1,11 @@
 // How the process ends on a signal. The handler only notes the signal; the
 // machine, at its next call, finishes the hosts (recordings completed, the
 // terminal restored, the window closed) and then ends by that same signal,
-// so that the parent sees what ended it. A second signal while ending, or a
-// crash, ends at once: the terminal is restored and unfinished files are
-// removed, with async-signal-safe calls only.
+// so that the parent sees what ended it. A hangup or termination while
+// ending waits for the end (a closing terminal sends SIGHUP twice), for five
+// seconds at most; any other second signal, or a crash, ends at once: the
+// terminal is restored and unfinished files are removed, with
+// async-signal-safe calls only.
 #pragma once
 
 #include <csignal>

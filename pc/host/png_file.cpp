@@ -1,7 +1,12 @@
 // PNG files of frames: the 320 x 200 indexed picture with its palette, and an
 // enlarged RGB copy, written through the safe output file.
 #include <csetjmp>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,14 +25,14 @@ void on_png_write(png_structp png, png_bytep data, png_size_t n) {
 }
 void on_png_flush(png_structp) {}
 
-bool write_rows(const std::string& path, int width, int height, int colour_type,
-                const std::vector<png_color>* palette, const std::vector<png_bytep>& rows, std::string& error, bool replace,
-                bool fast = false) {
-    files::OutputFile out;
-    if (!out.open(path, replace)) {
+// Into `out`, opened already (and closed here either way).
+bool write_rows(files::OutputFile& out, int width, int height, int colour_type, const std::vector<png_color>* palette,
+                const std::vector<png_bytep>& rows, std::string& error, bool fast = false) {
+    if (!out.is_open()) {
         error = out.error();
         return false;
     }
+    const std::string& path = out.path();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
@@ -55,10 +60,7 @@ bool write_rows(const std::string& path, int width, int height, int colour_type,
     return false;
 }
 
-}  // namespace
-
-bool write_png_indexed(const std::string& path, const Frame& frame, std::string& error, bool replace,
-                       bool enlarged, bool fast) {
+bool write_indexed(files::OutputFile& out, const Frame& frame, std::string& error, bool enlarged, bool fast) {
     std::vector<png_color> pal(256);
     for (int i = 0; i < 256; ++i) pal[i] = {frame.rgb[i * 3], frame.rgb[i * 3 + 1], frame.rgb[i * 3 + 2]};
     if (enlarged) {
@@ -67,11 +69,20 @@ bool write_png_indexed(const std::string& path, const Frame& frame, std::string&
         for (int i = 0; i < Frame::H * 640; ++i) wide[std::size_t(i)] = frame.index[std::size_t(i / 640 * 320 + i % 640 / 2)];
         std::vector<png_bytep> rows(480);
         for (int y = 0; y < 480; ++y) rows[std::size_t(y)] = &wide[std::size_t(y * 200 / 480) * 640];
-        return write_rows(path, 640, 480, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, replace, fast);
+        return write_rows(out, 640, 480, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, fast);
     }
     std::vector<png_bytep> rows(Frame::H);
     for (int y = 0; y < Frame::H; ++y) rows[y] = const_cast<png_bytep>(&frame.index[y * Frame::W]);
-    return write_rows(path, Frame::W, Frame::H, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, replace, fast);
+    return write_rows(out, Frame::W, Frame::H, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, fast);
+}
+
+}  // namespace
+
+bool write_png_indexed(const std::string& path, const Frame& frame, std::string& error, bool replace,
+                       bool enlarged, bool fast) {
+    files::OutputFile out;
+    out.open(path, replace);
+    return write_indexed(out, frame, error, enlarged, fast);
 }
 
 bool write_png_scaled(const std::string& path, const Frame& frame, int width, int height, std::string& error,
@@ -89,7 +100,9 @@ bool write_png_scaled(const std::string& path, const Frame& frame, int width, in
         }
     std::vector<png_bytep> rows(height);
     for (int y = 0; y < height; ++y) rows[y] = &pixels[std::size_t(y) * width * 3];
-    return write_rows(path, width, height, PNG_COLOR_TYPE_RGB, nullptr, rows, error, replace);
+    files::OutputFile out;
+    out.open(path, replace);
+    return write_rows(out, width, height, PNG_COLOR_TYPE_RGB, nullptr, rows, error);
 }
 
 namespace {
@@ -117,34 +130,69 @@ private:
     bool have_ = false;
 };
 
+// Every frame into one folder, which the run owns: each is written by name
+// inside the folder's own descriptor, so a link planted at a frame's name is
+// replaced, never followed, and the folder's path may change meanwhile.
 class PngFramesSink : public Host {
 public:
     PngFramesSink(std::string folder, bool enlarged) : folder_(std::move(folder)), enlarged_(enlarged) {}
+    ~PngFramesSink() override {
+        if (dirfd_ >= 0) ::close(dirfd_);
+    }
     void present(const Frame& f) override {
         // Each file is what its retrace showed; the picture left at the end
         // belongs to no retrace (the last frame, --png, has it).
         if (f.mode != 0x13 || !f.at_retrace || failed_) return;
+        if (dirfd_ < 0 && !open_folder()) return;
         char name[32];
-        std::snprintf(name, sizeof name, "/frame-%06llu.png", static_cast<unsigned long long>(f.number));
-        std::string path = folder_ + name, error;
+        std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(f.number));
         // A frame that shows what the one before showed is a second name
         // for that file (where the file system has them): the same bytes.
-        if (!previous_.empty() && f.shows_same(last_)) {
-            ::unlink(path.c_str());
-            if (::link(previous_.c_str(), path.c_str()) == 0) return;
-        }
-        if (!write_png_indexed(path, f, error, true, enlarged_, true)) {
+        if (!previous_.empty() && f.shows_same(last_) && link_previous(name)) return;
+        files::OutputFile out;
+        out.open_in(dirfd_, folder_, name);
+        std::string error;
+        if (!write_indexed(out, f, error, enlarged_, true)) {
             std::fprintf(stderr, "tredici: could not write %s; no more frames are recorded\n", error.c_str());
             failed_ = true;
             return;
         }
-        previous_ = path;
+        struct stat st;
+        if (::fstatat(dirfd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) st = {};
+        previous_ = name;
+        previous_inode_ = st.st_ino;
         last_ = f;
     }
     bool failed() const override { return failed_; }
 
 private:
+    bool open_folder() {
+        dirfd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirfd_ >= 0) return true;
+        std::fprintf(stderr, "tredici: could not write %s: %s; no frames are recorded\n", files::quoted(folder_).c_str(),
+                     std::strerror(errno));
+        failed_ = true;
+        return false;
+    }
+
+    // `name` as a second name of the frame written last, only while that
+    // name is still the very file this run wrote (not something put there
+    // since): linked to a temporary name, checked, then renamed over `name`.
+    bool link_previous(const char* name) {
+        std::string temp = std::string(".") + name + ".link";
+        ::unlinkat(dirfd_, temp.c_str(), 0);
+        if (::linkat(dirfd_, previous_.c_str(), dirfd_, temp.c_str(), 0) != 0) return false;
+        struct stat st;
+        if (::fstatat(dirfd_, temp.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+            st.st_ino == previous_inode_ && ::renameat(dirfd_, temp.c_str(), dirfd_, name) == 0)
+            return true;
+        ::unlinkat(dirfd_, temp.c_str(), 0);
+        return false;
+    }
+
     std::string folder_, previous_;
+    ino_t previous_inode_ = 0;
+    int dirfd_ = -1;
     bool enlarged_;
     bool failed_ = false;
     Frame last_;

@@ -54,6 +54,10 @@ bool kitty_key(int code, int modifiers, TerminalKey& out) {
             out.interrupt = true;  // Ctrl+C, sent as a key: as if typed
             return true;
         }
+        if (c == 'z' && !alt) {
+            out.suspend = true;
+            return true;
+        }
         c = static_cast<unsigned char>(c & 0x1F);
     }
     auto k = pc_key_for_char(c);
@@ -169,7 +173,11 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
     while (i < n) {
         unsigned char c = byte(i);
         if (c != 27) {
-            if (auto k = pc_key_for_char(c)) out.push_back(plain(*k));
+            // The terminal sends no signals for these (its ISIG is off): they
+            // are the keys that would have sent them.
+            if (c == 0x03) out.push_back(TerminalKey{{0, 0}, false, true, false});
+            else if (c == 0x1A) out.push_back(TerminalKey{{0, 0}, false, false, true});
+            else if (auto k = pc_key_for_char(c)) out.push_back(plain(*k));
             ++i;
             continue;
         }
@@ -201,9 +209,23 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
             continue;
         }
         unsigned char kind = byte(i + 1);
+        if (kind == '_' && i + 2 >= n && !final && now_ms - pending_since_ < 4 * ESC_WAIT_MS) break;  // Alt+_, or an answer
+        if (kind == '_' && i + 2 < n && byte(i + 2) == 'G') {
+            // kitty's graphics answer, ESC _ G ... ESC \: eaten whole, never a key.
+            const std::size_t st = pending_.find("\x1b\\", i + 2);
+            if (st != std::string::npos) {
+                i = st + 2;
+                continue;
+            }
+            if (!final && now_ms - pending_since_ < STRING_WAIT_MS && n - i < STRING_MAX) break;
+            i = n;  // never ended: dropped
+            break;
+        }
         if (kind == '[') {
             // CSI: parameters, intermediates, one final byte; consumed whole.
             std::size_t j = i + 2;
+            // A private marker first (CSI ? ... c, CSI ? ... u): a report, not a key.
+            const bool report = j < n && byte(j) >= 0x3C && byte(j) <= 0x3F;
             int number = 0, modifiers = 0, field = 0;  // field: 0 the key, 1 its modifiers
             bool sub = false;                         // after ':' within a field
             while (j < n && byte(j) >= 0x30 && byte(j) <= 0x3F) {
@@ -227,8 +249,8 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
             }
             TerminalKey k;
             char final_byte = char(byte(j));
-            if (final_byte == 'u' ? kitty_key(number, modifiers, k)
-                                  : byte(j) >= 0x40 && byte(j) <= 0x7E && csi_key(number, final_byte, k))
+            if (!report && (final_byte == 'u' ? kitty_key(number, modifiers, k)
+                                              : byte(j) >= 0x40 && byte(j) <= 0x7E && csi_key(number, final_byte, k)))
                 out.push_back(k);
             i = j + 1;
             continue;

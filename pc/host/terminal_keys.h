@@ -5,7 +5,9 @@
 // a key is Alt.
 // Every sequence is consumed whole, known or not, and a lone Esc counts only
 // when nothing has followed it for a moment, so no part of a key is ever
-// taken for keys of its own or left behind.
+// taken for keys of its own or left behind. The terminal's answers to what
+// the host asks (kitty's graphics replies, private CSI reports) are never
+// keys, however late they come.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +19,8 @@
 struct TerminalKey {
     PcKey key{0, 0};
     bool screenshot = false;  // F12: the PC's own key, as in the window
-    bool interrupt = false;   // Ctrl+C sent as a key (kitty's keyboard protocol)
+    bool interrupt = false;   // Ctrl+C, which the terminal sends as a key (no signal)
+    bool suspend = false;     // Ctrl+Z, likewise: the job is to stop as the shell would stop it
 };
 
 class TerminalKeys {
@@ -34,6 +37,10 @@ public:
     bool idle() const { return pending_.empty(); }
 
     static constexpr std::uint64_t ESC_WAIT_MS = 40;
+    // An answer string (ESC _ ... ESC \) still open after this long, or this
+    // long in bytes, is dropped whole.
+    static constexpr std::uint64_t STRING_WAIT_MS = 2000;
+    static constexpr std::size_t STRING_MAX = 1 << 16;
 
 private:
     struct Known {

@@ -34,23 +34,58 @@ for sig in TERM INT HUP USR1 USR2 ALRM PIPE; do
     no_temporaries || fail "SIG$sig: a temporary file was left"
 done
 
-# A second signal while the first is being handled: the end blocks on a FIFO
-# nobody reads, and the second signal ends it at once, leaving nothing behind.
+# A second signal while the first is being handled. The end is held up by a
+# FIFO that is open for reading but never read. A second TERM (or HUP, as a
+# closing terminal and its shell send) waits for the end, five seconds at
+# most, then ends at once; a second INT, a person at the keyboard, ends at
+# once. Either way nothing half-written is left.
 mkfifo nobody-reads
-rm -f run.gif
-TREDICI_HOST=headless TREDICI_CLOCK=real TREDICI_KEYS=none TREDICI_TIME=1000000 TREDICI_PNG=nobody-reads \
-    TREDICI_GIF=run.gif "$razir" >/dev/null 2>&1 &
+(exec 3<>nobody-reads; sleep 60) &
+holder=$!
+for second in TERM INT; do
+    rm -f run.gif
+    TREDICI_HOST=headless TREDICI_CLOCK=real TREDICI_KEYS=none TREDICI_TIME=1000000 TREDICI_GIF=nobody-reads \
+        "$razir" >/dev/null 2>&1 &
+    pid=$!
+    sleep 1.5  # the FIFO's buffer is full by now: the run is stuck in a write
+    start=$(date +%s.%N)
+    kill -"$second" $pid
+    sleep 0.3
+    kill -"$second" $pid
+    if [ $second = TERM ]; then
+        sleep 1
+        kill -0 $pid 2>/dev/null || fail "a second TERM did not wait for the end"
+    fi
+    status=0; wait $pid 2>/dev/null || status=$?
+    took=$(echo "$(date +%s.%N) - $start" | bc)
+    [ "$status" = $((128 + $(kill -l "$second"))) ] || fail "second $second: status $status"
+    if [ $second = TERM ]; then
+        (( $(echo "$took < 7" | bc) )) || fail "a second TERM waited $took s, not at most five"
+    else
+        (( $(echo "$took < 1.5" | bc) )) || fail "a second INT took $took s to end"
+    fi
+    no_temporaries || fail "second $second: a temporary file was left"
+done
+kill $holder 2>/dev/null || true
+
+# Two hangups in a row, as a closing terminal and then its shell send them:
+# the second waits, and the recording is completed. The GIF goes to a FIFO
+# whose reader starts reading only after a while, so the end takes that long.
+mkfifo slow-reader
+(exec 3<slow-reader; sleep 2; cat <&3 >slow.gif) &
+reader=$!
+TREDICI_HOST=headless TREDICI_CLOCK=real TREDICI_KEYS=none TREDICI_TIME=1000000 TREDICI_GIF=slow-reader \
+    TREDICI_RECORD=4:3 "$razir" >/dev/null 2>&1 &
 pid=$!
-wait_for "ls -a | grep -q '^\.run\.gif\..*\.part$'" || fail "the recording never began"
+sleep 0.8  # the FIFO's buffer is full: the run waits for the reader
+kill -HUP $pid
 sleep 0.2
-kill -TERM $pid
-sleep 0.5
-kill -0 $pid 2>/dev/null || fail "the first signal did not wait for the FIFO"
-kill -TERM $pid
+kill -0 $pid 2>/dev/null || fail "two hangups: the end did not wait for the reader"
+kill -HUP $pid
 status=0; wait $pid 2>/dev/null || status=$?
-[ "$status" = 143 ] || fail "second signal: status $status"
-no_temporaries || fail "second signal: a temporary file was left"
-[ ! -e run.gif ] || fail "second signal: an unfinished GIF was renamed into place"
+wait $reader
+[ "$status" = 129 ] || fail "two hangups: status $status"
+complete_gif slow.gif || fail "two hangups: the GIF is not complete"
 
 # In the terminal: the settings and the screen are given back on each signal.
 term_run() {
@@ -68,7 +103,7 @@ RUN
     wait_for "tmux -S '$sock' capture-pane -p -t '$name' | grep -Eq '▀|▄|▌|▐|▖|▗|▘|▙|▚|▛|▜|▝|▞|▟|█'" || fail "$name: no picture"
     local pid; pid=$(cat "$work/$name.pid")
     kill -"$sig" "$pid"
-    if [ "$twice" = yes ]; then sleep 0.5; kill -"$sig" "$pid"; fi
+    if [ "$twice" = yes ]; then sleep 0.1; kill -"$sig" "$pid" 2>/dev/null || true; fi
     wait_for "[ -s '$work/$name.after' ]" || fail "$name: the program did not end"
     [ "$(cat "$work/$name.status")" = $((128 + $(kill -l "$sig"))) ] || fail "$name: status $(cat "$work/$name.status")"
     diff "$work/$name.before" "$work/$name.after" || fail "$name: terminal settings changed"
@@ -80,5 +115,6 @@ for sig in TERM INT HUP USR1 ALRM PIPE; do
     term_run "t$sig" "$sig" no ""
     complete_gif "t$sig.gif" || fail "terminal SIG$sig: the GIF is not complete"
 done
-term_run twice TERM yes "TREDICI_PNG=nobody-reads"
-echo "signals: every end in order, recordings complete, terminal restored, second signal clean"
+term_run twice HUP yes ""
+complete_gif twice.gif || fail "terminal, two hangups: the GIF is not complete"
+echo "signals: every end in order, recordings complete, terminal restored, second signals as promised"
