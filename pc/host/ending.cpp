@@ -103,8 +103,12 @@ void install() {
     }
     sa.sa_sigaction = on_fault;
     sa.sa_flags = SA_SIGINFO | SA_RESETHAND;
-    for (std::size_t i = 0; i < sizeof FAULTS / sizeof FAULTS[0]; ++i)
+    for (std::size_t i = 0; i < sizeof FAULTS / sizeof FAULTS[0]; ++i) {
+        // Ignored at the start (a background job's SIGQUIT): ignored still.
+        if (::sigaction(FAULTS[i], nullptr, &g_previous_fault[i]) == 0 && g_previous_fault[i].sa_handler == SIG_IGN)
+            continue;
         ::sigaction(FAULTS[i], &sa, &g_previous_fault[i]);
+    }
     ::signal(SIGXFSZ, SIG_IGN);
 }
 

@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -60,20 +62,49 @@ std::size_t g_remove_picture_length = 0;
 char g_keypad_local[64] = "";
 std::size_t g_keypad_local_length = 0;
 
+// Output to the terminal never blocks: while the picture is up the terminal
+// is written without blocking, and a terminal that takes nothing for this
+// long once the end has begun is given up (nothing more is sent to it), so
+// that a terminal that stopped reading cannot keep the process from ending.
+constexpr int GIVE_UP_MS = 2000;
+volatile sig_atomic_t g_ending_output = 0;  // the end has begun: waits are bounded
+volatile sig_atomic_t g_terminal_gone = 0;  // given up: writes are dropped
+int g_stdout_flags = -1;                    // stdout's flags before O_NONBLOCK
+
 void write_all(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
+    int waited_ms = 0;
+    while (n > 0 && !g_terminal_gone) {
         ssize_t w = ::write(fd, p, n);
         if (w < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            return;
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN) return;
+            // Full: wait until it takes more, in steps, so that the end is noticed.
+            pollfd out{fd, POLLOUT, 0};
+            if (::poll(&out, 1, 100) <= 0) waited_ms += 100;
+            if (g_ending_output && waited_ms >= GIVE_UP_MS) g_terminal_gone = 1;
+            continue;
         }
+        waited_ms = 0;
         p += w;
         n -= std::size_t(w);
     }
 }
 
+void output_without_blocking(bool on) {
+    if (on && g_stdout_flags < 0) {
+        int flags = ::fcntl(STDOUT_FILENO, F_GETFL);
+        if (flags < 0) return;
+        g_stdout_flags = flags;
+        ::fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    } else if (!on && g_stdout_flags >= 0) {
+        ::fcntl(STDOUT_FILENO, F_SETFL, g_stdout_flags);
+        g_stdout_flags = -1;
+    }
+}
+
 // Everything in these is async-signal-safe.
 void restore_screen() {
+    g_ending_output = 1;
     if (g_picture) {
         if (g_kitty_keys) write_all(STDOUT_FILENO, "\x1b[<u", 4);  // before leaving the screen it was set on
         g_kitty_keys = 0;
@@ -82,6 +113,7 @@ void restore_screen() {
         write_all(STDOUT_FILENO, g_keypad_local, g_keypad_local_length);
         g_picture = 0;
     }
+    output_without_blocking(false);
 }
 
 void restore_input() {
@@ -115,6 +147,13 @@ void restore_terminal() {
 
 void on_resize(int) { g_resized = 1; }
 
+// Ctrl+Z and fg: the stop is asked for here and made by the host, which
+// gives the terminal back first; after it, the terminal is set up again.
+volatile sig_atomic_t g_stop_asked = 0;
+volatile sig_atomic_t g_continued = 0;
+void on_stop_signal(int) { g_stop_asked = 1; }
+void on_continue(int) { g_continued = 1; }
+
 class TerminalHost : public Host {
 public:
     explicit TerminalHost(TerminalOptions o) : o_(std::move(o)) {}
@@ -138,22 +177,39 @@ public:
             why = "standard input is not a terminal";
             return false;
         }
-        struct termios raw = g_saved;
-        raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-        raw.c_iflag &= ~tcflag_t(IXON | ICRNL);
-        raw.c_cc[VMIN] = 0;
-        raw.c_cc[VTIME] = 0;
-        if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) {
+        // The way back is armed before anything changes: a signal or a
+        // crash from here on restores the terminal.
+        ending::on_immediate_end(restore_terminal);
+        g_raw = 1;
+        if (!set_raw()) {
+            g_raw = 0;
             why = "cannot set the terminal to raw input";
             return false;
         }
-        g_raw = 1;
         choose_mode();  // the terminal answers in raw mode, unechoed
-        ending::on_immediate_end(restore_terminal);
         // The first Ctrl+C typed here is a key; a second ends the process.
         ending::take_typed_interrupts(true);
         ::signal(SIGWINCH, on_resize);
+        // Ctrl+Z stops the program as the shell would, unless whoever
+        // started it asked that it never stop.
+        struct sigaction old{};
+        if (::sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
+            ::signal(SIGTSTP, on_stop_signal);
+            may_stop_ = true;
+        }
+        ::signal(SIGCONT, on_continue);
         return true;
+    }
+
+    // No line editing, no echo, no signals from keys (Ctrl+C, Ctrl+Z and
+    // Ctrl+\ come as bytes: an answer's byte can never raise a signal).
+    static bool set_raw() {
+        struct termios raw = g_saved;
+        raw.c_lflag &= ~tcflag_t(ICANON | ECHO | ISIG);
+        raw.c_iflag &= ~tcflag_t(IXON | ICRNL);
+        raw.c_cc[VMIN] = 0;
+        raw.c_cc[VTIME] = 0;
+        return ::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0;
     }
 
     // Real pixels where the terminal has them (asked, not guessed from
@@ -188,20 +244,56 @@ public:
         }
     }
 
+    // The picture's own screen, with the keys as the host reads them.
+    void enter_screen() {
+        g_ending_output = 0;
+        output_without_blocking(true);
+        write_all(STDOUT_FILENO, "\x1b[?1049h\x1b[?25l\x1b[2J", 18);
+        // Keys as terminfo describes them (application cursor and keypad),
+        // or as kitty's keyboard protocol tells them apart (Esc at once,
+        // Alt and Ctrl unmistakable), on this screen only.
+        write_all(STDOUT_FILENO, keypad_xmit_.data(), keypad_xmit_.size());
+        if (kitty_keys_) {
+            write_all(STDOUT_FILENO, "\x1b[>1u", 6);
+            g_kitty_keys = 1;
+        }
+        g_picture = 1;
+        g_resized = 1;  // everything drawn anew
+    }
+
+    // Stopped (Ctrl+Z, or SIGTSTP): the terminal as the shell wants it,
+    // then the stop; continued: raw again, the picture whole again.
+    void stop_here() {
+        g_stop_asked = 0;
+        const bool picture = g_picture;
+        g_ending_output = 1;
+        stop_writer();
+        restore_screen();
+        restore_input();
+        ::signal(SIGTSTP, SIG_DFL);
+        ::raise(SIGTSTP);
+        ::signal(SIGTSTP, on_stop_signal);
+        set_up_again(picture);
+    }
+
+    void set_up_again(bool picture) {
+        g_continued = 0;
+        g_terminal_gone = 0;
+        g_raw = 1;
+        set_raw();
+        if (!picture) return;
+        enter_screen();
+        start_writer();
+        if (have_frame_) {
+            posted_ = last_;
+            post(last_);
+        }
+    }
+
     void mode_changed(int mode) override {
         if (mode == 0x13 && !g_picture) {
             hold_stderr();
-            write_all(STDOUT_FILENO, "\x1b[?1049h\x1b[?25l\x1b[2J", 18);
-            // Keys as terminfo describes them (application cursor and keypad),
-            // or as kitty's keyboard protocol tells them apart (Esc at once,
-            // Alt and Ctrl unmistakable), on this screen only.
-            write_all(STDOUT_FILENO, keypad_xmit_.data(), keypad_xmit_.size());
-            if (kitty_keys_) {
-                write_all(STDOUT_FILENO, "\x1b[>1u", 6);
-                g_kitty_keys = 1;
-            }
-            g_picture = 1;
-            g_resized = 1;
+            enter_screen();
             if (mode_ == TerminalMode::Pixels && !picture_)
                 picture_ = std::make_unique<TerminalPicture>(protocol_, kitty_edits_);
             if (mode_ != TerminalMode::Pixels && !cells_)
@@ -211,6 +303,7 @@ public:
                                                          depth_);
             start_writer();
         } else if (mode != 0x13 && g_picture) {
+            g_ending_output = 1;
             stop_writer();
             restore_screen();
             release_stderr();
@@ -234,6 +327,8 @@ public:
 
     void pump(HostInput& in) override {
         keyboard_ = &in.keyboard;
+        if (g_stop_asked && may_stop_) stop_here();
+        if (g_continued) set_up_again(g_picture);  // stopped from outside (SIGSTOP), then continued
         if (ending::typed_interrupts()) {
             ending::consume_typed_interrupt();
             in.close_requested = true;
@@ -260,6 +355,7 @@ public:
             }
             read_keys(*keyboard_, true);
         }
+        g_ending_output = 1;  // a terminal that takes nothing now is given up
         stop_writer();
         restore_terminal();
         flush_messages();
@@ -319,6 +415,7 @@ private:
         for (const TerminalKey& k : keys_.take(now, final)) {
             if (k.screenshot) screenshot();
             else if (k.interrupt) ending::note_typed_interrupt();
+            else if (k.suspend) g_stop_asked = may_stop_;
             else kb.push(k.key.scan, k.key.ch);
         }
     }
@@ -343,9 +440,11 @@ private:
             if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 1) {
                 cols_ = ws.ws_col;
                 rows_ = ws.ws_row;
-                if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
-                    cell_w_ = std::max(1, ws.ws_xpixel / ws.ws_col);
-                    cell_h_ = std::max(1, ws.ws_ypixel / ws.ws_row);
+                // Cells of a believable size only, as the terminal's own answer is held to.
+                const int w = ws.ws_xpixel / ws.ws_col, h = ws.ws_ypixel / ws.ws_row;
+                if (w > 0 && h > 0 && w < MAX_CELL && h < MAX_CELL) {
+                    cell_w_ = w;
+                    cell_h_ = h;
                 } else if (told_cell_w_ > 0) {
                     cell_w_ = told_cell_w_;
                     cell_h_ = told_cell_h_;
@@ -479,6 +578,7 @@ private:
     TerminalMode mode_ = TerminalMode::HalfBlocks;
     PixelProtocol protocol_ = PixelProtocol::None;
     bool kitty_keys_ = false, kitty_edits_ = false;
+    bool may_stop_ = false;
     std::unique_ptr<TerminalPicture> picture_;
     std::unique_ptr<TerminalCells> cells_;
     int cell_w_ = 10, cell_h_ = 20;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
@@ -48,18 +49,19 @@ TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms) {
         "\x1b_Ga=d,d=I,i=32,q=2\x1b\\"
         "\x1b[16t\x1b[?u\x1b[c";
     if (::write(out_fd, ask, sizeof ask - 1) != ssize_t(sizeof ask - 1)) return a;
+    // One deadline for the whole answer, however the terminal sends (or
+    // keeps sending): the start never waits longer than that.
     std::string reply, params;
-    int waited = 0;
-    while (waited < timeout_ms && !private_answer(reply, 'c', params)) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!private_answer(reply, 'c', params) && reply.size() < 65536) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
         pollfd p{in_fd, POLLIN, 0};
-        if (::poll(&p, 1, 10) > 0) {
-            char buf[256];
-            ssize_t n = ::read(in_fd, buf, sizeof buf);
-            if (n <= 0) break;
-            reply.append(buf, std::size_t(n));
-        } else {
-            waited += 10;
-        }
+        if (::poll(&p, 1, int(left.count())) <= 0) continue;
+        char buf[256];
+        ssize_t n = ::read(in_fd, buf, sizeof buf);
+        if (n <= 0) break;
+        reply.append(buf, std::size_t(n));
     }
     if (reply.find("\x1b_Gi=31;OK") != std::string::npos) a.protocol = PixelProtocol::Kitty;
     a.kitty_edits = reply.find("\x1b_Gi=32,r=1;OK") != std::string::npos;
@@ -71,7 +73,7 @@ TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms) {
     std::size_t cell = reply.find("\x1b[6;");
     if (cell != std::string::npos) {
         int h = 0, w = 0;
-        if (std::sscanf(reply.c_str() + cell, "\x1b[6;%d;%dt", &h, &w) == 2 && h > 0 && w > 0 && h < 1000 && w < 1000) {
+        if (std::sscanf(reply.c_str() + cell, "\x1b[6;%d;%dt", &h, &w) == 2 && h > 0 && w > 0 && h < MAX_CELL && w < MAX_CELL) {
             a.cell_w = w;
             a.cell_h = h;
         }

@@ -17,6 +17,9 @@ enum class PixelProtocol { None, Kitty, Sixels };
 // a kitty graphics query, its cell size in pixels (CSI 16 t), kitty's
 // keyboard protocol (CSI ? u), and the device attributes, which every
 // terminal answers last.
+// A cell's size in pixels is believed only below this, whoever tells it.
+constexpr int MAX_CELL = 1000;
+
 struct TerminalAbilities {
     PixelProtocol protocol = PixelProtocol::None;
     int cell_w = 0, cell_h = 0;  // 0: not told
