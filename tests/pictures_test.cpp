@@ -1,6 +1,8 @@
 // The picture tool's codec and the committed sample pictures.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -138,14 +140,24 @@ TEST(PictureTool, MessagesNameTheirFileAndLeaveNothingBehind) {
         {"to-png ok.pcx folder.png", "\"folder.png\": is a folder"},
         {"to-png ok.pcx missing/x.png", "\"missing/x.png\": the folder does not exist"},
         {"to-png bad.pcx out.png", "\"bad.pcx\": the header's picture size is larger than 65535"},
-        {"to-png nothing.pcx out.png", "\"nothing.pcx\": cannot read it"},
-        {"info nothing.pcx", "\"nothing.pcx\": cannot read it"},
+        {"to-png nothing.pcx out.png", "\"nothing.pcx\": No such file or directory"},
+        {"info nothing.pcx", "\"nothing.pcx\": No such file or directory"},
         {"make fondo folder.png", "\"folder.png\": is a folder"},
         {"from-png nothing.png out.pcx", "\"nothing.png\""},
+        // Input that is not a plain file of a picture's size: refused before reading.
+        {"info /dev/zero", "\"/dev/zero\": is not a plain file"},
+        {"info fifo", "\"fifo\": is not a plain file"},  // no writer: it would wait for ever
+        {"info huge.pcx", "\"huge.pcx\": is 4294967296 bytes, more than a picture can be"},
+        {"to-png huge.pcx out.png", "\"huge.pcx\": is 4294967296 bytes"},
+        {"from-png /dev/zero out.pcx", "\"/dev/zero\": is not a plain file"},
+        {"info folder.png", "\"folder.png\": is a folder"},
     };
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    std::ofstream(dir / "huge.pcx").close();
+    fs::resize_file(dir / "huge.pcx", 4ull << 30);  // sparse: no disk taken
     for (auto& c : cases) {
         auto [status, err] = run(c.args);
-        EXPECT_NE(status, 0) << c.args;
+        EXPECT_EQ(WEXITSTATUS(status), 1) << c.args;
         EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
     }
     // Past the file size limit: the write fails and says so, nothing is left.

@@ -1,5 +1,12 @@
 #include "tools/pcx_codec.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "files/output_file.h"
 
 #include <cstdio>
@@ -146,11 +153,39 @@ std::string describe(const std::vector<std::uint8_t>& f) {
     return s.str();
 }
 
-bool read_file(const std::string& path, std::vector<std::uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+std::string input_problem(const std::string& path, int* fd_out) {
+    // Opened without waiting (a FIFO with no writer), then looked at.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st;
+    std::string problem;
+    if (::fstat(fd, &st) != 0) problem = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode)) problem = "is a folder";
+    else if (!S_ISREG(st.st_mode)) problem = "is not a plain file (a device, FIFO or socket)";
+    else if (st.st_size > MAX_INPUT_BYTES)
+        problem = "is " + std::to_string(st.st_size) + " bytes, more than a picture can be (" +
+                  std::to_string(MAX_INPUT_BYTES) + " at most)";
+    if (!problem.empty() || !fd_out) ::close(fd);
+    else *fd_out = fd;
+    return problem;
+}
+
+bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::string* error) {
+    int fd = -1;
+    std::string problem = input_problem(path, &fd);
+    if (problem.empty()) {
+        out.clear();
+        char buf[1 << 16];
+        ssize_t n;
+        // Never more than the limit, however the file grows meanwhile.
+        while ((n = ::read(fd, buf, sizeof buf)) > 0 && out.size() <= std::size_t(MAX_INPUT_BYTES))
+            out.insert(out.end(), buf, buf + n);
+        if (n < 0) problem = std::strerror(errno);
+        else if (out.size() > std::size_t(MAX_INPUT_BYTES)) problem = "grew past the size a picture can be";
+        ::close(fd);
+    }
+    if (error) *error = problem;
+    return problem.empty();
 }
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error) {

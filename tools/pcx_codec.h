@@ -41,7 +41,13 @@ bool decode_pcx(const std::vector<std::uint8_t>& file, Picture& out, std::string
 std::vector<std::string> engine_problems(const std::vector<std::uint8_t>& file);
 std::string describe(const std::vector<std::uint8_t>& file);
 
-bool read_file(const std::string& path, std::vector<std::uint8_t>& out);
+// Input files: plain files only (never a device or FIFO, which could block
+// or never end), of a size a picture can have. The largest picture the tool
+// writes (4096 x 4096, every pixel coded as a run of one) is 32 MiB.
+constexpr long long MAX_INPUT_BYTES = 64LL << 20;
+// Empty when `path` can be read as a picture, else why not.
+std::string input_problem(const std::string& path, int* fd_out = nullptr);
+bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::string* error = nullptr);
 // Complete or not at all (see files/output_file.h); `error` names the file.
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error);
 

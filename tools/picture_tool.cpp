@@ -101,8 +101,9 @@ int main(int argc, char** argv) {
     }
     if (cmd == "info" && argc == 3) {
         std::vector<std::uint8_t> f;
-        if (!pictures::read_file(argv[2], f)) {
-            complain(argv[2], "cannot read it");
+        std::string why;
+        if (!pictures::read_file(argv[2], f, &why)) {
+            complain(argv[2], why);
             return 1;
         }
         std::fputs(pictures::describe(f).c_str(), stdout);
@@ -112,8 +113,8 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> f;
         pictures::Picture p;
         std::string error;
-        if (!pictures::read_file(argv[2], f)) {
-            complain(argv[2], "cannot read it");
+        if (!pictures::read_file(argv[2], f, &error)) {
+            complain(argv[2], error);
         } else if (!pictures::decode_pcx(f, p, error)) {
             complain(argv[2], error);
         } else if (!pictures::save_png(argv[3], p, error)) {

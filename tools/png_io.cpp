@@ -38,6 +38,10 @@ bool save_png(const std::string& path, const Picture& p, std::string& error) {
 }
 
 bool load_png(const std::string& path, Picture& p, std::string& error) {
+    if (std::string problem = input_problem(path); !problem.empty()) {
+        error = problem;
+        return false;
+    }
     png_image img{};
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&img, path.c_str())) {
