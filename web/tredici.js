@@ -121,6 +121,13 @@ class Tredici {
 
   async usePicture(file) {
     if (!file) return;
+    // Measured before it is read: a file of hundreds of megabytes would take
+    // the tab down. A photo from a phone is 3-12 MB; a PCX of 320 x 200 far less.
+    const MAX_BYTES = 50 * 1024 * 1024;
+    if (file.size > MAX_BYTES) {
+      this.text(`${file.name} is too large to keep (${file.size} bytes; 50 MB at most)\n`);
+      return;
+    }
     const bytes = new Uint8Array(await file.arrayBuffer());
     let text = "";
     for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode(...bytes.subarray(i, i + 32768));

@@ -110,6 +110,13 @@ async function screenshot(page, program) {
   const log = await page.evaluate(() => document.getElementById("log").textContent.trim());
   console.log(`razir, a picture of one's own: ${result.differ} of 64000 pixels differ from the native frame (${log})`);
   if (result.differ !== 0) fail("razir: not the picture chosen");
+  // A file far too large is refused before it is read, and the page stays.
+  const said = await page.evaluate(async () => {
+    await window.tredici.usePicture(new File([new Uint8Array(60 * 1024 * 1024)], "huge.pcx"));
+    return document.getElementById("log").textContent;
+  });
+  if (!said.includes("huge.pcx is too large to keep (62914560 bytes; 50 MB at most)"))
+    fail(`razir: a 60 MB picture was not refused: ${said}`);
   await page.close();
 }
 
