@@ -200,13 +200,10 @@ constexpr std::size_t BUFFER = 1 << 16;
 
 }  // namespace
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
+std::string escaped(const std::string& text) {
+    std::string out;
     for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 32 || c == 127) {
+        if (c < 32 || c == 127) {
             char buf[8];
             std::snprintf(buf, sizeof buf, "\\x%02x", c);
             out += buf;
@@ -214,7 +211,19 @@ std::string quoted(const std::string& text) {
             out += char(c);
         }
     }
-    return out + "\"";
+    return out;
+}
+
+std::string quoted(const std::string& text) {
+    std::string inner;
+    for (char c : text) {
+        if (c == '"' || c == '\\') inner += '\\';
+        inner += c;
+    }
+    std::string out = "\"";
+    out += escaped(inner);
+    out += '"';
+    return out;
 }
 
 std::string check_output_file(const std::string& path) {

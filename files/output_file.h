@@ -73,6 +73,9 @@ bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& 
 
 // `text` quoted for a message, with control characters escaped.
 std::string quoted(const std::string& text);
+// `text` with its control characters escaped (\x1b), for a message that
+// must not make the terminal do anything.
+std::string escaped(const std::string& text);
 
 // Temporaries still being written, for a process ending on a signal: the
 // handler removes them with async-signal-safe calls only.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/output_file.h"
 #include "pc/config.h"
 #include "pc/pc.h"
 
@@ -21,7 +22,7 @@ std::vector<std::pair<std::string, std::string>> g_options;
 constexpr int HELP = 'h', VERSION = 'V', MARKDOWN = 1, FIRST_SETTING = 1000;
 
 [[noreturn]] void usage_error(const char* name, const std::string& what) {
-    std::fprintf(stderr, "%s: %s; try '%s --help'\n", name, what.c_str(), name);
+    std::fprintf(stderr, "%s: %s; try '%s --help'\n", name, files::escaped(what).c_str(), name);
     std::exit(2);
 }
 

@@ -162,7 +162,7 @@ void Machine::boot(const Settings& s) {
         if (kind == HK::Auto && terminal_available() && (display_ = make_terminal_host(to, why))) kind = HK::Terminal;
         if (kind == HK::Auto) kind = HK::Headless;
         if (tried_window && kind != HK::Window)
-            std::fprintf(stderr, "tredici: %s; %s instead\n", window_why.c_str(),
+            std::fprintf(stderr, "tredici: %s; %s instead\n", files::escaped(window_why).c_str(),
                          kind == HK::Terminal ? "in the terminal" : "headless");
     } else if (kind == HK::Window) {
         display_ = open_window();
@@ -170,7 +170,7 @@ void Machine::boot(const Settings& s) {
         display_ = make_terminal_host(to, why);
     }
     if (kind != HK::Headless && !display_) {
-        std::fprintf(stderr, "tredici: %s: %s\n", s.name_of("host").c_str(), why.c_str());
+        std::fprintf(stderr, "tredici: %s: %s\n", s.name_of("host").c_str(), files::escaped(why).c_str());
         std::_Exit(2);
     }
     headless_ = kind == HK::Headless;
@@ -391,7 +391,7 @@ void Machine::set_mode(std::uint8_t al) {
 }
 
 void host_display_lost(const char* why) {
-    std::fprintf(stderr, "tredici: %s\n", why);
+    std::fprintf(stderr, "tredici: %s\n", files::escaped(why).c_str());
     machine_unbooted().display_lost();
 }
 

@@ -49,6 +49,9 @@ TEST_F(CommandLine, MistakesGetOneLineAndStatusTwoBeforeAnythingRuns) {
         {{"--keys"}, "option '--keys' needs a value"},
         {{"--scale", "99"}, "--scale=\"99\" is not valid; it accepts auto, or a whole number from 1 to 16"},
         {{"picture.pcx"}, "takes no arguments, not 'picture.pcx'"},
+        // Shown, never obeyed: a title-setting sequence typed as an option.
+        {{"--\x1b]0;PWNED\a"}, "unknown option '--\\x1b]0;PWNED\\x07'"},
+        {{"\x1b[2J"}, "takes no arguments, not '\\x1b[2J'"},
     };
     for (auto& c : cases) {
         ProgramRun r = run(c.args, {"TREDICI_PNG=" + file("never.png")});

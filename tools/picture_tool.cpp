@@ -47,7 +47,7 @@ void options(int argc, char** argv) {
             std::exit(0);
         }
         std::fprintf(stderr, "tredici-pictures: unknown option '%s'; try 'tredici-pictures --help'\n",
-                     argv[optind - 1]);
+                     files::escaped(argv[optind - 1]).c_str());
         std::exit(2);
     }
 }
