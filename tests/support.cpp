@@ -28,6 +28,9 @@ void EngineTest::SetUp() {
 void EngineTest::TearDown() {
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(dir);
+    // The process's folder too, once its last test's folder is gone.
+    std::error_code ignored;
+    std::filesystem::remove(dir.parent_path(), ignored);
 }
 
 void EngineTest::write(const std::string& name, const std::vector<std::uint8_t>& bytes) const {
