@@ -73,8 +73,10 @@ bool save_screenshot(const std::string& folder_setting, const std::string& progr
         struct stat st;
         if (::lstat(small.c_str(), &st) == 0 || ::lstat(large.c_str(), &st) == 0) continue;
         name = small;
-        return write_png_indexed(small, frame, error, false) &&
-               write_png_scaled(large, frame, 1280, square ? 800 : 960, error, false);
+        if (!write_png_indexed(small, frame, error, false)) return false;
+        if (write_png_scaled(large, frame, 1280, square ? 800 : 960, error, false)) return true;
+        ::unlink(small.c_str());  // both or neither: a pair is one screenshot
+        return false;
     }
     error = "every name is taken";
     return false;
