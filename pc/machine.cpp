@@ -67,6 +67,7 @@ void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
     sinks_.clear();
     finished_ = false;
     output_failed_ = false;
+    told_failure_ = false;
     vga.reset();
     keyboard.clear();
     mouse.set_installed(mouse_installed);
@@ -266,7 +267,13 @@ void Machine::retrace(std::uint64_t number, bool show) {
         frame_.pointer_x = mouse.pixel_x();
         frame_.pointer_y = mouse.pixel_y();
         if (display_) display_->present(frame_);
-        for (auto& s : sinks_) s->present(frame_);
+        for (auto& s : sinks_) {
+            s->present(frame_);
+            if (s->failed() && !told_failure_ && display_) {
+                told_failure_ = true;
+                display_->recording_failed();
+            }
+        }
     }
     while (next_key_ < key_frames_.size() && key_frames_[next_key_] <= number) {
         keyboard.push(0x01, 27);  // Esc

@@ -122,6 +122,7 @@ private:
     bool installed_looked_ = false;
     bool finished_ = false;
     bool output_failed_ = false;
+    bool told_failure_ = false;  // the display has been told a recording failed
     bool stats_ = false;
     std::uint64_t boot_dot_ = 0, latest_ = 0, retraces_seen_ = 0;
     double late_sum_ = 0;

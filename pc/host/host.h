@@ -31,6 +31,9 @@ public:
     virtual bool has_pointer_device() const { return false; }
     virtual bool failed() const { return false; }  // a recording could not be written
     virtual bool paused() const { return false; }  // the person has paused the PC
+    // A recording could not go on (a full disk, say): said where the person
+    // looks while the picture is up; the reason is printed at the end.
+    virtual void recording_failed() {}
 };
 
 // A display host whose display has gone away for good: the recordings are

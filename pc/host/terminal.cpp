@@ -336,6 +336,11 @@ public:
         read_keys(in.keyboard, false);
     }
 
+    void recording_failed() override {
+        failure_ = "tredici: the recording failed (the reason is printed at the end)";
+        drawn_any_ = false;  // the status line at the next picture
+    }
+
     void text(std::string_view s) override {
         if (!g_picture) {
             write_all(STDOUT_FILENO, s.data(), s.size());
@@ -524,8 +529,10 @@ private:
         }
     }
 
-    // The last line of the messages held back, printable characters only.
+    // The last line of the messages held back, printable characters only;
+    // a failed recording before all.
     std::string status_text() const {
+        if (!failure_.empty()) return failure_;
         std::string line;
         std::size_t end = messages_.find_last_not_of('\n');
         if (end != std::string::npos) {
@@ -587,7 +594,7 @@ private:
     std::string keypad_xmit_;
     Frame last_, posted_;
     bool have_frame_ = false;
-    std::string out_, messages_, shown_status_;
+    std::string out_, messages_, shown_status_, failure_;
     std::uint64_t last_dot_ = 0;
     bool drawn_any_ = false;
     Keyboard* keyboard_ = nullptr;

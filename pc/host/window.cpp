@@ -88,6 +88,13 @@ public:
         post(f);
     }
 
+    void recording_failed() override {
+        recording_failed_ = true;
+        std::lock_guard<std::mutex> lock(frame_mutex_);
+        retitle_ = true;  // by the window's own thread
+        frame_ready_.notify_all();
+    }
+
     void mode_changed(int mode) override {
         if (mode == 0x13) return;
         Frame black;
@@ -241,12 +248,21 @@ private:
                 if (!mailbox_full_ && !redraw_ && !stopping_)
                     frame_ready_.wait_for(lock, std::chrono::milliseconds(5));
                 if (stopping_) return;
+                if (retitle_) {
+                    retitle_ = false;
+                    redraw_ = true;
+                    retitle_now_ = true;
+                }
                 if (mailbox_full_) {
                     shown_ = mailbox_;
                     mailbox_full_ = false;
                     have_frame_ = true;
                     fresh = true;
                 }
+            }
+            if (retitle_now_) {
+                retitle_now_ = false;
+                retitle();
             }
             if (!fresh && !redraw_) continue;
             if (!renderer_ || !o_.vsync) {
@@ -345,6 +361,7 @@ private:
         std::string t = o_.title;
         if (paused()) t += user_paused_ ? " - paused (Pause goes on)" : " - paused until the window has the focus";
         if (grabbed_) t += " - Ctrl+F10 releases the pointer";
+        if (recording_failed_) t += " - the recording failed (the reason is printed at the end)";
         SDL_SetWindowTitle(window_, t.c_str());
         redraw_ = true;
     }
@@ -521,6 +538,9 @@ private:
     std::vector<PcKey> keys_;
     int mickeys_x_ = 0, mickeys_y_ = 0, buttons_ = -1, closes_ = 0;
     std::atomic<bool> exited_{false};
+    std::atomic<bool> recording_failed_{false};
+    bool retitle_ = false;      // under frame_mutex_: the title is to change
+    bool retitle_now_ = false;  // the window's thread only
     std::atomic<bool> user_paused_{false}, focus_paused_{false}, driver_in_use_{false}, pointer_shown_{false};
 
     // The PC's thread only.

@@ -143,4 +143,15 @@ xdotool key ctrl+F10
 for _ in $(seq 50); do xdotool getwindowname "$id" | grep -q 'Ctrl+F10' || break; sleep 0.1; done
 ! xdotool getwindowname "$id" | grep -q 'Ctrl+F10' || { echo "the grab was not released"; exit 1; }
 kill -TERM $pid; wait $pid 2>/dev/null || true
-echo "window: picture, screenshot, full screen, key, close, signal, lost display, pause and grab all right"
+
+# A recording that fails while the window is up (the disk fills: here a file
+# size limit) is said in the title at once, not only at the end.
+(ulimit -f 16; ASAN_OPTIONS=$window_asan exec "$razir" --host=window --keys=none --gif=full.gif --time=1000000) \
+    2>full.err &
+pid=$!
+id=$(xdotool search --sync --name '^razir' | head -1)
+for _ in $(seq 100); do xdotool getwindowname "$id" | grep -q 'recording failed' && break; sleep 0.1; done
+xdotool getwindowname "$id" | grep -q 'the recording failed' || { echo "a failed recording went unsaid in the title"; exit 1; }
+kill -TERM $pid; wait $pid 2>/dev/null || true
+[ ! -e full.gif ] || { echo "a failed GIF was left"; exit 1; }
+echo "window: picture, screenshot, full screen, key, close, signal, lost display, pause, grab and a failed recording all right"
