@@ -1,6 +1,7 @@
 #include "pc/host/screenshots.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
