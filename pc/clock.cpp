@@ -1,6 +1,6 @@
 #include "pc/clock.h"
 
-#include "pc/host/host_sleep.h"
+#include "pc/sleep.h"
 
 void Clock::reset(bool real, std::uint64_t start_dot) {
     real_ = real;

@@ -2,8 +2,8 @@
 
 #include "files/output_file.h"
 #include "pc/command_line.h"
-#include "pc/host/ending.h"
-#include "pc/host/host_sleep.h"
+#include "pc/ending.h"
+#include "pc/sleep.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -221,7 +221,7 @@ std::string Machine::find_installed_pictures() {
     return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? folder : "";
 }
 
-void Machine::record_now(pc_test::Event e) {
+void Machine::record_now(pc_trace::Event e) {
     events.push_back(e);
     event_dots.push_back(clock.now());
 }

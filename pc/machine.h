@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "pc/clock.h"
-#include "pc/host/ending.h"
+#include "pc/ending.h"
 #include "pc/config.h"
 #include "pc/frame.h"
 #include "pc/heap.h"
 #include "pc/host/host.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
-#include "pc/testing.h"
+#include "pc/trace.h"
 #include "pc/timing.h"
 #include "pc/vga.h"
 
@@ -94,12 +94,12 @@ public:
 
     // Tracing of ports and interrupts.
     bool tracing = false;
-    std::vector<pc_test::Event> events;
+    std::vector<pc_trace::Event> events;
     std::vector<std::uint64_t> event_dots;
-    void record(pc_test::Event e) {
+    void record(pc_trace::Event e) {
         if (tracing) record_now(e);  // tests only: the check stays in line
     }
-    void record_now(pc_test::Event e);
+    void record_now(pc_trace::Event e);
 
 private:
     void check_signals();  // a signal asked the process to end: end it in order

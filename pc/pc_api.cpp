@@ -12,7 +12,7 @@ std::uint8_t* pc_video_memory() { return machine().vga.memory(); }
 void outp(std::uint16_t port, std::uint8_t value) {
     Machine& m = machine();
     m.enter();
-    m.record({pc_test::Event::Out, port, value});
+    m.record({pc_trace::Event::Out, port, value});
     m.vga.out(port, value);
 }
 
@@ -25,7 +25,7 @@ std::uint8_t inp(std::uint16_t port) {
         m.enter();
         v = m.vga.in(port);
     }
-    m.record({pc_test::Event::In, port, v});
+    m.record({pc_trace::Event::In, port, v});
     return v;
 }
 
@@ -42,7 +42,7 @@ std::uint8_t inp_until(std::uint16_t port, std::uint8_t mask, std::uint8_t want)
     Machine& m = machine();
     while (true) {
         std::uint8_t v = m.read_status(awaited);
-        m.record({pc_test::Event::In, port, v});
+        m.record({pc_trace::Event::In, port, v});
         if ((v & mask) == want) return v;
     }
 }
@@ -50,7 +50,7 @@ std::uint8_t inp_until(std::uint16_t port, std::uint8_t mask, std::uint8_t want)
 void int86(std::uint8_t vector, const pc_regs* in, pc_regs* out) {
     Machine& m = machine();
     m.enter_and_look();
-    m.record({pc_test::Event::Int, vector, in->ax, in->bx, in->cx, in->dx});
+    m.record({pc_trace::Event::Int, vector, in->ax, in->bx, in->cx, in->dx});
     pc_regs r = *in;
     switch (vector) {
     case 0x10:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pc/frame.h"
+#include "pc/trace.h"
 #include "pc/timing.h"
 
 namespace pc_test {
@@ -52,13 +53,7 @@ std::uint8_t pixel_mask();
 const Frame& last_frame();
 
 // Trace of port accesses and interrupts, in order.
-struct Event {
-    enum Kind { Out, In, Int } kind;
-    std::uint16_t port;   // port, or interrupt vector
-    std::uint16_t value;  // value written or read, or AX on entry
-    std::uint16_t bx = 0, cx = 0, dx = 0;  // an interrupt's other registers on entry
-    bool operator==(const Event&) const = default;
-};
+using Event = pc_trace::Event;
 void trace(bool on);
 std::vector<Event> traced();  // the events since tracing began
 std::vector<std::uint64_t> traced_dots();  // when each of them happened, on the clock

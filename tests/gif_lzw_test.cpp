@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/host/gif_coding.h"
-#include "pc/host/gif_lzw.h"
+#include "pc/record/gif_coding.h"
+#include "pc/record/gif_lzw.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <filesystem>
 
 #include "pc/config.h"
-#include "pc/host/layout.h"
-#include "pc/host/screenshots.h"
-#include "pc/host/sharp_scaler.h"
-#include "pc/host/terminal_cells.h"
-#include "pc/host/terminal_colours.h"
-#include "pc/host/terminal_keys.h"
-#include "pc/host/terminal_picture.h"
+#include "pc/display/layout.h"
+#include "pc/record/screenshots.h"
+#include "pc/display/sharp_scaler.h"
+#include "pc/display/terminal_cells.h"
+#include "pc/display/terminal_colours.h"
+#include "pc/display/terminal_keys.h"
+#include "pc/display/terminal_picture.h"
 #include "pc/mouse.h"
 #include "tests/support.h"
 

@@ -1,7 +1,7 @@
 // The terminal host: the picture in 24-bit colour half blocks, scaled to the
 // terminal and following its size; keys read raw without echo. The terminal
 // is put back however the process ends: normally, on a signal (in order, by
-// the machine) or at once on a second signal or a crash (pc/host/ending). Messages and stderr written while the picture is up are
+// the machine) or at once on a second signal or a crash (pc/ending). Messages and stderr written while the picture is up are
 // held back and shown (a status line, then in full) when it comes down.
 #ifdef TREDICI_HAVE_TERMINFO
 #include <term.h>
@@ -28,16 +28,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "pc/host/ending.h"
+#include "pc/ending.h"
 #include "pc/host/host.h"
-#include "pc/host/keys.h"
-#include "pc/host/screenshots.h"
-#include "pc/host/terminal_cells.h"
-#include "pc/host/terminal_colours.h"
-#include "pc/host/terminal_keys.h"
-#include "pc/host/terminal_picture.h"
-#include "pc/host/layout.h"
-#include "pc/host/pointer.h"
+#include "pc/display/keys.h"
+#include "pc/record/screenshots.h"
+#include "pc/display/terminal_cells.h"
+#include "pc/display/terminal_colours.h"
+#include "pc/display/terminal_keys.h"
+#include "pc/display/terminal_picture.h"
+#include "pc/display/layout.h"
+#include "pc/display/pointer.h"
 #include "pc/keyboard.h"
 #include "pc/timing.h"
 

@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "pc/host/host.h"
-#include "pc/host/keys.h"
-#include "pc/host/layout.h"
-#include "pc/host/pointer.h"
-#include "pc/host/screenshots.h"
-#include "pc/host/sharp_scaler.h"
+#include "pc/display/keys.h"
+#include "pc/display/layout.h"
+#include "pc/display/pointer.h"
+#include "pc/record/screenshots.h"
+#include "pc/display/sharp_scaler.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
 

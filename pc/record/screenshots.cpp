@@ -1,4 +1,4 @@
-#include "pc/host/screenshots.h"
+#include "pc/record/screenshots.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "pc/host/terminal_colours.h"
+#include "pc/display/terminal_colours.h"
 
 #ifdef TREDICI_HAVE_TERMINFO
 #include <term.h>

@@ -1,4 +1,4 @@
-#include "pc/host/gif_lzw.h"
+#include "pc/record/gif_lzw.h"
 
 #include <algorithm>
 

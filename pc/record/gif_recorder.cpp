@@ -12,7 +12,7 @@
 #include <string>
 
 #include "files/output_file.h"
-#include "pc/host/gif_coding.h"
+#include "pc/record/gif_coding.h"
 #include "pc/host/host.h"
 #include "pc/timing.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "pc/host/host.h"
-#include "pc/host/keys.h"
-#include "pc/host/pointer.h"
+#include "pc/display/keys.h"
+#include "pc/display/pointer.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
 

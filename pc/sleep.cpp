@@ -1,4 +1,4 @@
-#include "pc/host/host_sleep.h"
+#include "pc/sleep.h"
 
 #include <thread>
 

@@ -1,4 +1,4 @@
-#include "pc/host/pointer.h"
+#include "pc/display/pointer.h"
 
 namespace {
 // 'X' edge, '.' fill.

@@ -1,8 +1,8 @@
-#include "pc/host/gif_coding.h"
+#include "pc/record/gif_coding.h"
 
 #include <algorithm>
 
-#include "pc/host/gif_lzw.h"
+#include "pc/record/gif_lzw.h"
 
 GifCoding::GifCoding() {
     unsigned cores = std::thread::hardware_concurrency();

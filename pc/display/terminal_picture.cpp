@@ -1,4 +1,4 @@
-#include "pc/host/terminal_picture.h"
+#include "pc/display/terminal_picture.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -11,8 +11,8 @@
 #include <cstring>
 #include <vector>
 
-#include "pc/host/layout.h"
-#include "pc/host/sharp_scaler.h"
+#include "pc/display/layout.h"
+#include "pc/display/sharp_scaler.h"
 
 #ifdef TREDICI_HAVE_CHAFA
 #include <chafa.h>

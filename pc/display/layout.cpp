@@ -1,4 +1,4 @@
-#include "pc/host/layout.h"
+#include "pc/display/layout.h"
 
 #include <algorithm>
 #include <cmath>

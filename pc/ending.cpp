@@ -1,4 +1,4 @@
-#include "pc/host/ending.h"
+#include "pc/ending.h"
 
 #include <time.h>
 #include <unistd.h>

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/host/keys.h"
+#include "pc/display/keys.h"
 
 struct TerminalKey {
     PcKey key{0, 0};

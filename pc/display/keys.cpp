@@ -1,4 +1,4 @@
-#include "pc/host/keys.h"
+#include "pc/display/keys.h"
 
 namespace {
 

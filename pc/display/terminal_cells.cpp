@@ -1,4 +1,4 @@
-#include "pc/host/terminal_cells.h"
+#include "pc/display/terminal_cells.h"
 
 #include <algorithm>
 #include <cstdio>

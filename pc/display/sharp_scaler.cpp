@@ -1,4 +1,4 @@
-#include "pc/host/sharp_scaler.h"
+#include "pc/display/sharp_scaler.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "pc/host/terminal_keys.h"
+#include "pc/display/terminal_keys.h"
 
 #ifdef TREDICI_HAVE_TERMINFO
 #include <term.h>
