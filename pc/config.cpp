@@ -108,8 +108,8 @@ const std::vector<SettingDef> TABLE = {
     {"record", "TREDICI_RECORD", "SIZE", "native or 4:3", "native",
      "recordings at 320 x 200 (native) or at 640 x 480, sharp, as the window shows them (4:3)",
      [](S& s, const std::string& v) {
-         if (v == "native") s.record_4x3 = false;
-         else if (v == "4:3") s.record_4x3 = true;
+         if (v == "native") s.record_size = RecordSize::Native;
+         else if (v == "4:3") s.record_size = RecordSize::FourThree;
          else return false;
          return true;
      }},
@@ -180,7 +180,7 @@ const std::vector<SettingDef> TABLE = {
          static const char* names[] = {"auto", "pixels", "sextants", "quadrants", "half-blocks"};
          for (int i = 0; i < 5; ++i)
              if (v == names[i]) {
-                 s.terminal_mode = i;
+                 s.terminal_mode = TerminalMode(i);
                  return true;
              }
          return false;
@@ -188,10 +188,10 @@ const std::vector<SettingDef> TABLE = {
     {"colours", "TREDICI_COLOURS", "DEPTH", "auto, 24-bit, 256 or 16", "what the terminal has",
      "the colours the terminal is sent",
      [](S& s, const std::string& v) {
-         if (v == "auto") s.colours = 0;
-         else if (v == "24-bit") s.colours = 24;
-         else if (v == "256") s.colours = 256;
-         else if (v == "16") s.colours = 16;
+         if (v == "auto") s.colours = TerminalColours::Auto;
+         else if (v == "24-bit") s.colours = TerminalColours::TrueColour;
+         else if (v == "256") s.colours = TerminalColours::C256;
+         else if (v == "16") s.colours = TerminalColours::C16;
          else return false;
          return true;
      }},

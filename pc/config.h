@@ -10,6 +10,12 @@
 #include <utility>
 #include <vector>
 
+// The size of recordings: 320 x 200, or 640 x 480 in whole pixels (4:3, as the window shows it).
+enum class RecordSize { Native, FourThree };
+// How the terminal shows the picture, and the colours it is sent.
+enum class TerminalMode { Auto, Pixels, Sextants, Quadrants, HalfBlocks };
+enum class TerminalColours { Auto, TrueColour, C256, C16 };
+
 struct Settings {
     enum class HostKind { Auto, Window, Terminal, Headless };
     enum class ClockKind { Auto, Real, Virtual };
@@ -25,7 +31,7 @@ struct Settings {
     std::string png_last;     // write the last graphics frame here
     std::string png_frames;   // write every frame into this folder
     std::string gif;          // record an animated GIF here
-    bool record_4x3 = false;  // recordings at 640 x 480 instead of 320 x 200
+    RecordSize record_size = RecordSize::Native;
     std::uint64_t hold_frame = 0;  // hold the picture at this frame until a key (0: never)
     int scale = 0;            // window: 0 = largest that fits
     Fit fit = Fit::Smooth;
@@ -35,8 +41,8 @@ struct Settings {
     std::string shots;        // screenshot folder; empty: the pictures folder's tredici/
     std::string dir;          // the folder the program sees as its current one
     bool stats = false;       // say at the end how many pictures were shown and dropped
-    int colours = 0;          // terminal: 24, 256 or 16; 0: what it has
-    int terminal_mode = 0;    // terminal: 0 auto, 1 pixels, 2 sextants, 3 quadrants, 4 half blocks
+    TerminalColours colours = TerminalColours::Auto;  // Auto: what the terminal has
+    TerminalMode terminal_mode = TerminalMode::Auto;
 
     // What set each setting, for messages: "--png" or "TREDICI_PNG", by option name.
     std::map<std::string, std::string> given_as;

@@ -23,3 +23,13 @@ int Keyboard::read_char() {
     }
     return ch;
 }
+
+bool Keyboard::take_key(std::uint8_t& scan, std::uint8_t& ch) {
+    pending_extended_ = -1;
+    if (head_ == tail_) return false;
+    std::uint16_t key = slots_[head_];
+    head_ = (head_ + 1) % SLOTS;
+    scan = std::uint8_t(key >> 8);
+    ch = std::uint8_t(key & 0xFF);
+    return true;
+}

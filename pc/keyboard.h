@@ -13,6 +13,9 @@ public:
     // The C library's getch: the character; 0 and then the scan code for a
     // key without one. Call only when waiting().
     int read_char();
+    // The next whole key, scan code and character (for the end of a run);
+    // false when none is left. What getch has half read is dropped.
+    bool take_key(std::uint8_t& scan, std::uint8_t& ch);
 
 private:
     static constexpr int SLOTS = 16;

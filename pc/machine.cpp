@@ -25,6 +25,8 @@ void finish_at_exit() {
     }
 }
 
+}  // namespace
+
 const char* program_name() {
 #ifdef __GLIBC__
     return program_invocation_short_name;
@@ -32,7 +34,6 @@ const char* program_name() {
     return "tredici";
 #endif
 }
-}  // namespace
 
 Machine& machine_unbooted() {
     static Machine m;
@@ -52,6 +53,7 @@ Machine& boot_machine() {
             std::_Exit(2);
         }
         m.boot(r.settings);
+        std::atexit(finish_at_exit);
     }
     pc_detail::booted_machine = &m;
     return m;
@@ -64,7 +66,7 @@ void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
     pc_detail::booted_machine = this;
     finish();
     display_.reset();
-    sinks_.clear();
+    recorders_.clear();
     finished_ = false;
     output_failed_ = false;
     told_failure_ = false;
@@ -93,132 +95,9 @@ void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
     set_calendar(calendar);
 }
 
-void Machine::boot(const Settings& s) {
-    ending::install();
-    if (!s.dir.empty()) {
-        struct stat st;
-        if (::stat(s.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-            std::fprintf(stderr, "tredici: %s=%s cannot be used: not a folder; it accepts a folder that exists\n",
-                         s.name_of("dir").c_str(), files::quoted(s.dir).c_str());
-            std::_Exit(2);
-        }
-        dir_ = s.dir;
-    }
-
-    // Recordings first: a setting this build cannot serve ends the run before
-    // any host has changed the terminal or opened a window.
-    auto add_sink = [&](std::unique_ptr<Host> h, const std::string& name) {
-        if (!h) {
-            std::fprintf(stderr, "tredici: %s: this build cannot write that kind of file\n", name.c_str());
-            std::_Exit(2);
-        }
-        sinks_.push_back(std::move(h));
-    };
-    // A path that cannot be written is found now, not when the run is over.
-    auto refuse = [](const std::string& name, const std::string& value, const std::string& why, const char* accepts) {
-        std::fprintf(stderr, "tredici: %s=%s cannot be used: %s; it accepts %s\n", name.c_str(),
-                     files::quoted(value).c_str(), why.c_str(), accepts);
-        std::_Exit(2);
-    };
-    if (!s.png_last.empty()) {
-        add_sink(make_png_last_sink(s.png_last, s.record_4x3), s.name_of("png"));
-        if (auto why = files::check_output_file(s.png_last); !why.empty())
-            refuse(s.name_of("png"), s.png_last, why, "a file that can be written");
-    }
-    if (!s.png_frames.empty()) {
-        add_sink(make_png_frames_sink(s.png_frames, s.record_4x3), s.name_of("png-frames"));
-        if (auto why = files::check_output_folder(s.png_frames, true); !why.empty())
-            refuse(s.name_of("png-frames"), s.png_frames, why, "a folder that files can be written in, made when missing");
-    }
-    if (!s.gif.empty()) {
-        add_sink(make_gif_sink(s.gif, s.record_4x3), s.name_of("gif"));
-        if (auto why = files::check_output_file(s.gif); !why.empty())
-            refuse(s.name_of("gif"), s.gif, why, "a file that can be written");
-    }
-    using HK = Settings::HostKind;
-    HK kind = s.host;
-    std::string why;
-    WindowOptions wo;
-    wo.title = program_name();
-    wo.scale = s.scale;
-    wo.integer = s.fit == Settings::Fit::Integer;
-    wo.square = s.aspect == Settings::Aspect::Square;
-    wo.vsync = s.vsync;
-    wo.pause_unfocused = s.pause_unfocused;
-    wo.shots = s.shots;
-    wo.stats = s.stats;
-    auto open_window = [&] { return make_window_host(wo, why); };
-    TerminalOptions to;
-    to.title = program_name();
-    to.shots = s.shots;
-    to.colours = s.colours;
-    to.mode = s.terminal_mode;
-    to.stats = s.stats;
-    if (kind == HK::Auto) {
-        // The best that works here: a window, else the terminal, else nothing.
-        // A display that is named but cannot be used is said in one line.
-        bool tried_window = window_available();
-        if (tried_window && (display_ = open_window())) kind = HK::Window;
-        std::string window_why = why;
-        if (kind == HK::Auto && terminal_available() && (display_ = make_terminal_host(to, why))) kind = HK::Terminal;
-        if (kind == HK::Auto) kind = HK::Headless;
-        if (tried_window && kind != HK::Window)
-            std::fprintf(stderr, "tredici: %s; %s instead\n", files::escaped(window_why).c_str(),
-                         kind == HK::Terminal ? "in the terminal" : "headless");
-    } else if (kind == HK::Window) {
-        display_ = open_window();
-    } else if (kind == HK::Terminal) {
-        display_ = make_terminal_host(to, why);
-    }
-    if (kind != HK::Headless && !display_) {
-        std::fprintf(stderr, "tredici: %s: %s\n", s.name_of("host").c_str(), files::escaped(why).c_str());
-        std::_Exit(2);
-    }
-    headless_ = kind == HK::Headless;
-    if (headless_ && s.host == HK::Auto)
-        std::fprintf(stderr, "tredici: no display or terminal here, so %s runs headless: nothing is shown%s (choose "
-                     "where with --host, see --help)\n",
-                     program_name(), s.key_frames ? "" : ", and Esc comes after ten virtual seconds");
-    hold_frame_ = s.hold_frame;
-    bool real = s.clock == Settings::ClockKind::Real || (s.clock == Settings::ClockKind::Auto && !headless_);
-    clock.reset(real, RETRACE_DOTS);
-    // Headless runs end on their own: a key after ten seconds unless told otherwise.
-    if (s.key_frames) key_frames_ = *s.key_frames;
-    else if (headless_) key_frames_ = {700};
-    set_calendar(s.calendar ? *s.calendar : std::int32_t(std::time(nullptr)));
-    heap.reset(s.heap_bytes ? *s.heap_bytes : -1);
-    stats_ = s.stats;
-    boot_dot_ = clock.now();
-    mouse.set_installed(s.mouse ? *s.mouse : (display_ && display_->has_pointer_device()));
-
-    std::atexit(finish_at_exit);
-}
-
 std::string Machine::program_path(const char* name) const {
     if (dir_.empty() || name[0] == '/') return name;
     return dir_ + "/" + name;
-}
-
-const std::string& Machine::installed_pictures() {
-    // Looked for once: bin/PROGRAM and share/tredici/pictures under one prefix, wherever installed.
-    if (installed_looked_) return installed_;
-    installed_looked_ = true;
-    installed_ = find_installed_pictures();
-    return installed_;
-}
-
-std::string Machine::find_installed_pictures() {
-    char exe[4096];
-    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return "";
-    std::string path(exe, std::size_t(n));
-    std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return "";
-    std::string bin = path.substr(0, slash);
-    if (bin.size() < 4 || bin.compare(bin.size() - 4, 4, "/bin") != 0) return "";
-    std::string folder = bin.substr(0, bin.size() - 4) + "/share/tredici/pictures";
-    struct stat st;
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? folder : "";
 }
 
 void Machine::record_now(pc_trace::Event e) {
@@ -267,7 +146,7 @@ void Machine::retrace(std::uint64_t number, bool show) {
         frame_.pointer_x = mouse.pixel_x();
         frame_.pointer_y = mouse.pixel_y();
         if (display_) display_->present(frame_);
-        for (auto& s : sinks_) {
+        for (auto& s : recorders_) {
             s->present(frame_);
             if (s->failed() && !told_failure_ && display_) {
                 told_failure_ = true;
@@ -302,21 +181,20 @@ void Machine::retrace(std::uint64_t number, bool show) {
 
 void Machine::pump() {
     if (!display_) return;
-    HostInput in{keyboard, mouse};
-    display_->pump(in);
+    bool close_requested = take_input();
     if (display_->paused()) {
         // Paused by the person: the clock, the retraces and the program stop
-        // until the host goes on; a real clock does not count the pause.
+        // until the display goes on; a real clock does not count the pause.
         auto start = std::chrono::steady_clock::now();
         while (display_->paused()) {
             check_signals();
             host_sleep(std::chrono::milliseconds(10));
-            display_->pump(in);
+            close_requested = take_input() || close_requested;
         }
         clock.hold_for(std::chrono::steady_clock::now() - start);
     }
     std::uint64_t now = clock.now();
-    if (in.close_requested) {
+    if (close_requested) {
         keyboard.push(0x01, 27);  // closing counts as a key
         if (++close_requests_ >= 2) std::exit(0);
         close_dot_ = now;
@@ -325,6 +203,15 @@ void Machine::pump() {
     // close will not notice it: end the process.
     if (close_requests_ > 0 && last_keyboard_look_ < close_dot_ && now - close_dot_ > Clock::DOTS_PER_SECOND)
         std::exit(0);
+}
+
+bool Machine::take_input() {
+    pc_host::DisplayInput in = display_->pump({mouse.installed(), mouse.visible()});
+    if (std::string why = display_->lost(); !why.empty()) display_lost(why);
+    for (PcKey k : in.keys) keyboard.push(k.scan, k.ch);
+    if (in.mickeys_x || in.mickeys_y) mouse.move(in.mickeys_x, in.mickeys_y);
+    if (in.mouse_buttons >= 0) mouse.set_buttons(in.mouse_buttons);
+    return in.close_requested;
 }
 
 void Machine::wait_until(std::uint64_t dot) {
@@ -390,29 +277,20 @@ void Machine::set_mode(std::uint8_t al) {
         frame_.dot = clock.now();
         frame_.at_retrace = false;
         frame_.pointer_visible = false;
-        for (auto& s : sinks_) s->present(frame_);
+        for (auto& s : recorders_) s->present(frame_);
     }
     vga.set_mode(al);
     if (display_) display_->mode_changed(vga.mode());
-    for (auto& s : sinks_) s->mode_changed(vga.mode());
+    for (auto& s : recorders_) s->mode_changed(vga.mode());
 }
 
-void host_display_lost(const char* why) {
+void Machine::display_lost(const std::string& why) {
     std::fprintf(stderr, "tredici: %s\n", files::escaped(why).c_str());
-    machine_unbooted().display_lost();
-}
-
-void Machine::display_lost() {
     ending::mark_ending();
     (void)display_.release();  // its library cannot be called any more: left to the exit
     finish();
     std::fflush(nullptr);
     std::_Exit(1);
-}
-
-void Host::text(std::string_view s) {
-    std::fwrite(s.data(), 1, s.size(), stdout);
-    std::fflush(stdout);
 }
 
 void Machine::text(std::string_view s) {
@@ -472,12 +350,14 @@ bool Machine::finish() {
                      seconds > 0 ? double(frames_) / seconds : 0.0, latest_ * 1000.0 / Clock::DOTS_PER_SECOND,
                      retraces_seen_ ? late_sum_ * 1000.0 / Clock::DOTS_PER_SECOND / double(retraces_seen_) : 0.0);
     }
-    for (auto& s : sinks_) {
+    for (auto& s : recorders_) {
         s->finish();
         output_failed_ = output_failed_ || s->failed();
     }
     if (display_) {
-        display_->finish();
+        std::vector<PcKey> unread;
+        for (PcKey k; keyboard.take_key(k.scan, k.ch);) unread.push_back(k);
+        display_->finish(unread);
         output_failed_ = output_failed_ || display_->failed();
     }
     return !output_failed_;

@@ -12,7 +12,8 @@
 #include "pc/config.h"
 #include "pc/frame.h"
 #include "pc/heap.h"
-#include "pc/host/host.h"
+#include "pc/display.h"
+#include "pc/recorder.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
 #include "pc/trace.h"
@@ -87,7 +88,9 @@ public:
     // End of process: hosts finish (files complete, terminal restored). False
     // when a recording or screenshot could not be written.
     bool finish();
-    [[noreturn]] void display_lost();  // see host_display_lost
+    // The display has gone for good: the recordings are completed, `why`
+    // said, and the process ends with status 1 without calling it again.
+    [[noreturn]] void display_lost(const std::string& why);
 
     std::deque<std::int16_t> scripted_rand;  // tests: values rand yields first
     bool scanout_enabled = true;
@@ -106,12 +109,13 @@ private:
     void catch_up();
     void retrace(std::uint64_t number, bool show);
     void pump();
+    bool take_input();  // the display's input into the devices; true: a close was asked for
     std::uint64_t frames_ = 0;  // retraces begun
     static constexpr unsigned LOOK_EVERY = 256;  // real clock: calls between looks at the host's clock
     unsigned calls_unlooked_ = 0;
     Frame frame_;
-    std::unique_ptr<Host> display_;
-    std::vector<std::unique_ptr<Host>> sinks_;
+    std::unique_ptr<pc_host::Display> display_;
+    std::vector<std::unique_ptr<pc_host::Recorder>> recorders_;
     std::vector<std::uint64_t> key_frames_;
     std::size_t next_key_ = 0;
     std::uint64_t hold_frame_ = 0;
@@ -154,3 +158,4 @@ inline Machine& machine() {
 }
 Machine& machine_unbooted();  // the same machine, as it stands
 bool machine_booted();
+const char* program_name();  // the program's own name, for titles and messages

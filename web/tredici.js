@@ -1,6 +1,6 @@
 // The page's side of the browser host: the canvas, the keys, the pointer,
 // full screen, screenshots and the program's end. The program calls show(),
-// nextKey(), takePointer(), takeClose() and text() (pc/host/browser.cpp).
+// nextKey(), takePointer(), takeClose() and text() (pc/display/browser.cpp).
 "use strict";
 
 // USB HID usages by the page's key codes: the table every host's keys go through.

@@ -1,17 +1,15 @@
 // The browser's host: the page's canvas shows the picture, and the page's
 // keys, pointer and visibility drive the PC. The page's side is
 // web/tredici.js; these are the few calls across. The page is this build's
-// window, so the window's settings and names stand for it.
+// window: --host=window and auto pick it.
 #include <emscripten.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "pc/host/host.h"
+#include "pc/display/displays.h"
 #include "pc/display/keys.h"
 #include "pc/display/pointer.h"
-#include "pc/keyboard.h"
-#include "pc/mouse.h"
 
 // clang-format off
 EM_JS(void, page_show, (const std::uint8_t* rgba, const std::uint8_t* index, const std::uint8_t* rgb), {
@@ -34,7 +32,7 @@ EM_JS(void, page_text, (const char* s, int n), { Module.tredici.text(UTF8ToStrin
 
 namespace {
 
-class BrowserHost : public Host {
+class PageDisplay : public pc_host::Display {
 public:
     void present(const Frame& f) override {
         if (shown_any_ && f.shows_same(shown_)) return;
@@ -58,15 +56,17 @@ public:
         page_show(rgba_.data(), f.index.data(), f.rgb.data());
     }
 
-    void pump(HostInput& in) override {
+    pc_host::DisplayInput pump(const pc_host::PointerState&) override {
+        pc_host::DisplayInput in;
         for (int k; (k = page_next_key()) >= 0;) {
-            if (auto pk = pc_key_for_usage(k & 0x1FF, (k >> 9) & 1, (k >> 10) & 1)) in.keyboard.push(pk->scan, pk->ch);
+            if (auto pk = pc_key_for_usage(k & 0x1FF, (k >> 9) & 1, (k >> 10) & 1)) in.keys.push_back(*pk);
         }
         int motion[2] = {0, 0};
-        int buttons = page_pointer(motion);
-        if (motion[0] || motion[1]) in.mouse.move(motion[0], motion[1]);
-        if (buttons >= 0) in.mouse.set_buttons(buttons);
-        if (page_close_asked()) in.close_requested = true;
+        in.mouse_buttons = page_pointer(motion);
+        in.mickeys_x = motion[0];
+        in.mickeys_y = motion[1];
+        in.close_requested = page_close_asked() != 0;
+        return in;
     }
 
     void text(std::string_view s) override { page_text(s.data(), int(s.size())); }
@@ -82,6 +82,4 @@ private:
 
 }  // namespace
 
-bool window_available() { return true; }
-
-std::unique_ptr<Host> make_window_host(const WindowOptions&, std::string&) { return std::make_unique<BrowserHost>(); }
+std::unique_ptr<pc_host::Display> make_page() { return std::make_unique<PageDisplay>(); }

@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <optional>
 
-struct PcKey {
-    std::uint8_t scan, ch;
-};
+#include "pc/display.h"  // PcKey
+
 
 // A key by its HID usage, with the shift and control states of a US layout.
 std::optional<PcKey> pc_key_for_usage(int usage, bool shift, bool ctrl);

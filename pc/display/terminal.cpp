@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "pc/ending.h"
-#include "pc/host/host.h"
+#include "pc/display/displays.h"
 #include "pc/display/keys.h"
 #include "pc/record/screenshots.h"
 #include "pc/display/terminal_cells.h"
@@ -38,7 +38,6 @@
 #include "pc/display/terminal_picture.h"
 #include "pc/display/layout.h"
 #include "pc/display/pointer.h"
-#include "pc/keyboard.h"
 #include "pc/timing.h"
 
 namespace {
@@ -154,15 +153,15 @@ volatile sig_atomic_t g_continued = 0;
 void on_stop_signal(int) { g_stop_asked = 1; }
 void on_continue(int) { g_continued = 1; }
 
-class TerminalHost : public Host {
+class TerminalHost : public pc_host::Display {
 public:
     explicit TerminalHost(TerminalOptions o) : o_(std::move(o)) {}
 
     bool open(std::string& why) {
         keys_.load_terminfo();
-        depth_ = o_.colours == 24 ? ColourDepth::True
-                 : o_.colours == 256 ? ColourDepth::C256
-                 : o_.colours == 16 ? ColourDepth::C16
+        depth_ = o_.colours == TerminalColours::TrueColour   ? ColourDepth::True
+                 : o_.colours == TerminalColours::C256 ? ColourDepth::C256
+                 : o_.colours == TerminalColours::C16  ? ColourDepth::C16
                                     : detect_colour_depth();
 #ifdef TREDICI_HAVE_TERMINFO
         if (const char* x = tigetstr(const_cast<char*>("smkx")); x && x != reinterpret_cast<char*>(-1))
@@ -217,7 +216,7 @@ public:
     // come closer to the picture than half blocks, and unlike sextants every
     // monospace font has them.
     void choose_mode() {
-        TerminalMode asked = TerminalMode(o_.mode);
+        TerminalMode asked = o_.mode;
         mode_ = asked == TerminalMode::Auto ? TerminalMode::Quadrants : asked;
         TerminalAbilities a = query_terminal(STDIN_FILENO, STDOUT_FILENO, 300);
         kitty_keys_ = a.kitty_keys;
@@ -325,15 +324,17 @@ public:
         post(f);
     }
 
-    void pump(HostInput& in) override {
-        keyboard_ = &in.keyboard;
+    pc_host::DisplayInput pump(const pc_host::PointerState&) override {
+        pumped_ = true;
+        pc_host::DisplayInput in;
         if (g_stop_asked && may_stop_) stop_here();
         if (g_continued) set_up_again(g_picture);  // stopped from outside (SIGSTOP), then continued
         if (ending::typed_interrupts()) {
             ending::consume_typed_interrupt();
             in.close_requested = true;
         }
-        read_keys(in.keyboard, false);
+        read_keys(in.keys, false);
+        return in;
     }
 
     void recording_failed() override {
@@ -350,21 +351,22 @@ public:
         drawn_any_ = false;  // show the status line at the next picture
     }
 
-    void finish() override {
+    void finish(const std::vector<PcKey>& unread) override {
         // What the terminal still has of the last key, and anything typed
         // after it, is read now: only whole printable keys go back to the shell.
-        if (keyboard_) {
+        std::vector<PcKey> keys = unread;
+        if (pumped_) {
             for (int waited = 0; waited < 4 && !keys_.idle(); ++waited) {
                 ::usleep(TerminalKeys::ESC_WAIT_MS * 250);
-                read_keys(*keyboard_, false);
+                read_keys(keys, false);
             }
-            read_keys(*keyboard_, true);
+            read_keys(keys, true);
         }
         g_ending_output = 1;  // a terminal that takes nothing now is given up
         stop_writer();
         restore_terminal();
         flush_messages();
-        leave_keys_for_the_shell();
+        if (pumped_) leave_keys_for_the_shell(keys);
         if (o_.stats)
             std::fprintf(stderr, "tredici: terminal: %llu pictures drawn, %llu dropped (the terminal was busy)\n",
                          static_cast<unsigned long long>(drawn_.load()),
@@ -401,18 +403,15 @@ private:
 
     // Keys typed at the end stay for the shell, where the terminal lets a
     // program push them back; only printable characters, nothing that runs.
-    void leave_keys_for_the_shell() {
-        if (!keyboard_) return;
-        while (keyboard_->waiting()) {
-            int c = keyboard_->read_char();
-            if (c >= 32 && c < 127) {
-                char ch = char(c);
-                if (::ioctl(STDIN_FILENO, TIOCSTI, &ch) != 0) break;
-            }
+    void leave_keys_for_the_shell(const std::vector<PcKey>& keys) {
+        for (PcKey k : keys) {
+            if (k.ch < 32 || k.ch >= 127) continue;  // a whole printable key, never a piece of one
+            char ch = char(k.ch);
+            if (::ioctl(STDIN_FILENO, TIOCSTI, &ch) != 0) break;
         }
     }
 
-    void read_keys(Keyboard& kb, bool final) {
+    void read_keys(std::vector<PcKey>& out, bool final) {
         unsigned char buf[256];
         ssize_t n;
         std::uint64_t now = now_ms();
@@ -421,7 +420,7 @@ private:
             if (k.screenshot) screenshot();
             else if (k.interrupt) ending::note_typed_interrupt();
             else if (k.suspend) g_stop_asked = may_stop_;
-            else kb.push(k.key.scan, k.key.ch);
+            else out.push_back(k.key);
         }
     }
 
@@ -597,7 +596,7 @@ private:
     std::string out_, messages_, shown_status_, failure_;
     std::uint64_t last_dot_ = 0;
     bool drawn_any_ = false;
-    Keyboard* keyboard_ = nullptr;
+    bool pumped_ = false;  // the program has run with this terminal
 };
 
 }  // namespace
@@ -607,7 +606,7 @@ bool terminal_available() {
     return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO) && term && *term && std::strcmp(term, "dumb") != 0;
 }
 
-std::unique_ptr<Host> make_terminal_host(const TerminalOptions& options, std::string& why) {
+std::unique_ptr<pc_host::Display> make_terminal(const TerminalOptions& options, std::string& why) {
     if (!terminal_available()) {
         why = "standard input and output are not a terminal";
         return nullptr;

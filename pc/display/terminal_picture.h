@@ -10,7 +10,6 @@
 #include <string>
 
 
-enum class TerminalMode { Auto, Pixels, Sextants, Quadrants, HalfBlocks };
 enum class PixelProtocol { None, Kitty, Sixels };
 
 // What the terminal answers, on a terminal in raw mode within `timeout_ms`:

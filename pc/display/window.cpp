@@ -25,14 +25,12 @@
 #include <thread>
 #include <vector>
 
-#include "pc/host/host.h"
+#include "pc/display/displays.h"
 #include "pc/display/keys.h"
 #include "pc/display/layout.h"
 #include "pc/display/pointer.h"
 #include "pc/record/screenshots.h"
 #include "pc/display/sharp_scaler.h"
-#include "pc/keyboard.h"
-#include "pc/mouse.h"
 
 namespace {
 
@@ -63,7 +61,7 @@ bool gl_is_software() {
     return false;
 }
 
-class WindowHost : public Host {
+class WindowHost : public pc_host::Display {
 public:
     explicit WindowHost(WindowOptions o) : o_(std::move(o)) {}
     ~WindowHost() override { stop(); }
@@ -103,33 +101,28 @@ public:
         post(black);
     }
 
-    void pump(HostInput& in) override {
-        if (g_display_lost) host_display_lost("the connection to the X display was lost");
-        driver_in_use_ = in.mouse.installed();
-        pointer_shown_ = in.mouse.visible();
-        std::vector<PcKey> keys;
-        int dx = 0, dy = 0, buttons = -1, closes = 0;
-        {
-            std::lock_guard<std::mutex> lock(input_mutex_);
-            keys.swap(keys_);
-            dx = mickeys_x_;
-            dy = mickeys_y_;
-            mickeys_x_ = mickeys_y_ = 0;
-            buttons = buttons_;
-            buttons_ = -1;
-            closes = closes_;
-            closes_ = 0;
-        }
-        for (PcKey k : keys) in.keyboard.push(k.scan, k.ch);
-        if (dx || dy) in.mouse.move(dx, dy);
-        if (buttons >= 0) in.mouse.set_buttons(buttons);
-        if (closes > 0) in.close_requested = true;
+    pc_host::DisplayInput pump(const pc_host::PointerState& pointer) override {
+        driver_in_use_ = pointer.driver_installed;
+        pointer_shown_ = pointer.visible;
+        pc_host::DisplayInput in;
+        std::lock_guard<std::mutex> lock(input_mutex_);
+        in.keys.swap(keys_);
+        in.mickeys_x = mickeys_x_;
+        in.mickeys_y = mickeys_y_;
+        mickeys_x_ = mickeys_y_ = 0;
+        in.mouse_buttons = buttons_;
+        buttons_ = -1;
+        in.close_requested = closes_ > 0;
+        closes_ = 0;
+        return in;
     }
+
+    std::string lost() const override { return g_display_lost ? "the connection to the X display was lost" : ""; }
 
     bool paused() const override { return user_paused_ || focus_paused_; }
     bool has_pointer_device() const override { return true; }
 
-    void finish() override {
+    void finish(const std::vector<PcKey>&) override {
         stop();
         if (o_.stats)
             std::fprintf(stderr, "tredici: window: %llu pictures presented, %llu dropped (a newer one came first)\n",
@@ -571,7 +564,7 @@ bool window_available() {
     return (x && *x) || (w && *w);
 }
 
-std::unique_ptr<Host> make_window_host(const WindowOptions& options, std::string& why) {
+std::unique_ptr<pc_host::Display> make_window(const WindowOptions& options, std::string& why) {
     // SDL would otherwise fall back to drivers that show nothing to anyone.
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (!window_available() && !(driver && *driver)) {

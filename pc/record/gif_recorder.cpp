@@ -13,7 +13,7 @@
 
 #include "files/output_file.h"
 #include "pc/record/gif_coding.h"
-#include "pc/host/host.h"
+#include "pc/record/recorders.h"
 #include "pc/timing.h"
 
 namespace {
@@ -22,10 +22,10 @@ using pc_timing::DOTS_PER_SECOND;
 using pc_timing::FRAME_DOTS;
 constexpr std::uint64_t MIN_DELAY_CS = 2;  // viewers slow anything shorter down to 100 ms
 
-class GifSink : public Host {
+class GifRecorder : public pc_host::Recorder {
 public:
-    GifSink(std::string path, bool enlarged) : path_(std::move(path)), enlarged_(enlarged) {}
-    ~GifSink() override { abandon(); }
+    GifRecorder(std::string path, RecordSize size) : path_(std::move(path)), enlarged_(size == RecordSize::FourThree) {}
+    ~GifRecorder() override { abandon(); }
 
     void present(const Frame& f) override {
         if (f.mode != 0x13 || failed_) return;
@@ -78,7 +78,7 @@ private:
     void start(const Frame& f) {
         int error = 0;
         if (!out_.open(path_)) return fail();
-        gif_ = EGifOpen(&out_, &GifSink::output, &error);
+        gif_ = EGifOpen(&out_, &GifRecorder::output, &error);
         if (!gif_) return fail();
         EGifSetGifVersion(gif_, true);
         ColorMapObject* global = palette_of(f);
@@ -253,6 +253,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Host> make_gif_sink(const std::string& path, bool enlarged) {
-    return std::make_unique<GifSink>(path, enlarged);
+std::unique_ptr<pc_host::Recorder> make_gif_recorder(const std::string& path, RecordSize size) {
+    return std::make_unique<GifRecorder>(path, size);
 }

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/output_file.h"
-#include "pc/host/host.h"
+#include "pc/record/recorders.h"
 
 #ifdef TREDICI_HAVE_PNG
 #include <png.h>
@@ -60,10 +60,10 @@ bool write_rows(files::OutputFile& out, int width, int height, int colour_type, 
     return false;
 }
 
-bool write_indexed(files::OutputFile& out, const Frame& frame, std::string& error, bool enlarged, bool fast) {
+bool write_indexed(files::OutputFile& out, const Frame& frame, std::string& error, RecordSize size, bool fast) {
     std::vector<png_color> pal(256);
     for (int i = 0; i < 256; ++i) pal[i] = {frame.rgb[i * 3], frame.rgb[i * 3 + 1], frame.rgb[i * 3 + 2]};
-    if (enlarged) {
+    if (size == RecordSize::FourThree) {
         // 640 x 480: each pixel twice across, each row two or three times down.
         std::vector<png_byte> wide(std::size_t(Frame::H) * 640);
         for (int i = 0; i < Frame::H * 640; ++i) wide[std::size_t(i)] = frame.index[std::size_t(i / 640 * 320 + i % 640 / 2)];
@@ -79,10 +79,10 @@ bool write_indexed(files::OutputFile& out, const Frame& frame, std::string& erro
 }  // namespace
 
 bool write_png_indexed(const std::string& path, const Frame& frame, std::string& error, bool replace,
-                       bool enlarged, bool fast) {
+                       RecordSize size, bool fast) {
     files::OutputFile out;
     out.open(path, replace);
-    return write_indexed(out, frame, error, enlarged, fast);
+    return write_indexed(out, frame, error, size, fast);
 }
 
 bool write_png_scaled(const std::string& path, const Frame& frame, int width, int height, std::string& error,
@@ -107,15 +107,15 @@ bool write_png_scaled(const std::string& path, const Frame& frame, int width, in
 
 namespace {
 
-class PngLastSink : public Host {
+class LastPngRecorder : public pc_host::Recorder {
 public:
-    PngLastSink(std::string path, bool enlarged) : path_(std::move(path)), enlarged_(enlarged) {}
+    LastPngRecorder(std::string path, RecordSize size) : path_(std::move(path)), size_(size) {}
     void present(const Frame& f) override {
         if (f.mode == 0x13) { last_ = f; have_ = true; }
     }
     void finish() override {
         std::string error;
-        if (have_ && !write_png_indexed(path_, last_, error, true, enlarged_)) {
+        if (have_ && !write_png_indexed(path_, last_, error, true, size_)) {
             std::fprintf(stderr, "tredici: could not write %s\n", error.c_str());
             failed_ = true;
         }
@@ -124,7 +124,7 @@ public:
 
 private:
     std::string path_;
-    bool enlarged_;
+    RecordSize size_;
     bool failed_ = false;
     Frame last_;
     bool have_ = false;
@@ -133,10 +133,10 @@ private:
 // Every frame into one folder, which the run owns: each is written by name
 // inside the folder's own descriptor, so a link planted at a frame's name is
 // replaced, never followed, and the folder's path may change meanwhile.
-class PngFramesSink : public Host {
+class PngFramesRecorder : public pc_host::Recorder {
 public:
-    PngFramesSink(std::string folder, bool enlarged) : folder_(std::move(folder)), enlarged_(enlarged) {}
-    ~PngFramesSink() override {
+    PngFramesRecorder(std::string folder, RecordSize size) : folder_(std::move(folder)), size_(size) {}
+    ~PngFramesRecorder() override {
         if (dirfd_ >= 0) ::close(dirfd_);
     }
     void present(const Frame& f) override {
@@ -152,7 +152,7 @@ public:
         files::OutputFile out;
         out.open_in(dirfd_, folder_, name);
         std::string error;
-        if (!write_indexed(out, f, error, enlarged_, true)) {
+        if (!write_indexed(out, f, error, size_, true)) {
             std::fprintf(stderr, "tredici: could not write %s; no more frames are recorded\n", error.c_str());
             failed_ = true;
             return;
@@ -193,23 +193,23 @@ private:
     std::string folder_, previous_;
     ino_t previous_inode_ = 0;
     int dirfd_ = -1;
-    bool enlarged_;
+    RecordSize size_;
     bool failed_ = false;
     Frame last_;
 };
 
 }  // namespace
 
-std::unique_ptr<Host> make_png_last_sink(const std::string& path, bool enlarged) {
-    return std::make_unique<PngLastSink>(path, enlarged);
+std::unique_ptr<pc_host::Recorder> make_last_png_recorder(const std::string& path, RecordSize size) {
+    return std::make_unique<LastPngRecorder>(path, size);
 }
-std::unique_ptr<Host> make_png_frames_sink(const std::string& folder, bool enlarged) {
-    return std::make_unique<PngFramesSink>(folder, enlarged);
+std::unique_ptr<pc_host::Recorder> make_png_frames_recorder(const std::string& folder, RecordSize size) {
+    return std::make_unique<PngFramesRecorder>(folder, size);
 }
 
 #else  // built without libpng
 
-bool write_png_indexed(const std::string& path, const Frame&, std::string& error, bool, bool, bool) {
+bool write_png_indexed(const std::string& path, const Frame&, std::string& error, bool, RecordSize, bool) {
     error = files::quoted(path) + ": this build has no PNG writer";
     return false;
 }
@@ -217,7 +217,7 @@ bool write_png_scaled(const std::string& path, const Frame&, int, int, std::stri
     error = files::quoted(path) + ": this build has no PNG writer";
     return false;
 }
-std::unique_ptr<Host> make_png_last_sink(const std::string&, bool) { return nullptr; }
-std::unique_ptr<Host> make_png_frames_sink(const std::string&, bool) { return nullptr; }
+std::unique_ptr<pc_host::Recorder> make_last_png_recorder(const std::string&, RecordSize) { return nullptr; }
+std::unique_ptr<pc_host::Recorder> make_png_frames_recorder(const std::string&, RecordSize) { return nullptr; }
 
 #endif

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "files/output_file.h"
-#include "pc/host/host.h"
+#include "pc/record/recorders.h"
 
 namespace {
 

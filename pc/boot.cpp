@@ -1,0 +1,143 @@
+// Booting the machine from its settings: the folder it sees, the recordings
+// (refused now if they cannot be written), the display picked from the
+// drivers' table, the clock, the calendar and the heap.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "files/output_file.h"
+#include "pc/drivers.h"
+#include "pc/ending.h"
+#include "pc/machine.h"
+
+namespace {
+
+using HK = Settings::HostKind;
+
+const pc_host::DisplayDriver* driver_for(HK kind) {
+    const pc_host::Drivers& d = pc_host::drivers();
+    for (std::size_t i = 0; i < d.display_count; ++i)
+        if (d.displays[i].kind == kind) return &d.displays[i];
+    return nullptr;
+}
+
+[[noreturn]] void refuse(const std::string& name, const std::string& value, const std::string& why, const char* accepts) {
+    std::fprintf(stderr, "tredici: %s=%s cannot be used: %s; it accepts %s\n", name.c_str(),
+                 files::quoted(value).c_str(), why.c_str(), accepts);
+    std::_Exit(2);
+}
+
+}  // namespace
+
+void Machine::boot(const Settings& s) {
+    ending::install();
+    if (!s.dir.empty()) {
+        struct stat st;
+        if (::stat(s.dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "tredici: %s=%s cannot be used: not a folder; it accepts a folder that exists\n",
+                         s.name_of("dir").c_str(), files::quoted(s.dir).c_str());
+            std::_Exit(2);
+        }
+        dir_ = s.dir;
+    }
+
+    // Recordings first: a setting this build cannot serve ends the run before
+    // any display has changed the terminal or opened a window.
+    const pc_host::Drivers& drivers = pc_host::drivers();
+    struct Wanted {
+        const std::string& path;
+        pc_host::RecordingKind kind;
+        const char* option;
+        bool folder;
+    } wanted[] = {
+        {s.png_last, pc_host::RecordingKind::LastPng, "png", false},
+        {s.png_frames, pc_host::RecordingKind::PngFrames, "png-frames", true},
+        {s.gif, pc_host::RecordingKind::Gif, "gif", false},
+    };
+    for (const Wanted& w : wanted) {
+        if (w.path.empty()) continue;
+        std::unique_ptr<pc_host::Recorder> r;
+        if (drivers.make_recorder) r = drivers.make_recorder(w.kind, w.path, s.record_size);
+        if (!r) {
+            std::fprintf(stderr, "tredici: %s: this build cannot write that kind of file\n", s.name_of(w.option).c_str());
+            std::_Exit(2);
+        }
+        // A path that cannot be written is found now, not when the run is over.
+        if (w.folder) {
+            if (auto why = files::check_output_folder(w.path, true); !why.empty())
+                refuse(s.name_of(w.option), w.path, why, "a folder that files can be written in, made when missing");
+        } else if (auto why = files::check_output_file(w.path); !why.empty()) {
+            refuse(s.name_of(w.option), w.path, why, "a file that can be written");
+        }
+        recorders_.push_back(std::move(r));
+    }
+
+    // The display: the one named, or the best that works here (in the
+    // table's order); a display that is named but cannot be used is said in
+    // one line.
+    HK kind = s.host;
+    std::string why;
+    if (kind == HK::Auto) {
+        std::string first_why;
+        const pc_host::DisplayDriver* first_tried = nullptr;
+        for (std::size_t i = 0; i < drivers.display_count && !display_; ++i) {
+            const pc_host::DisplayDriver& d = drivers.displays[i];
+            if (!d.available()) continue;
+            why.clear();
+            if ((display_ = d.make(s, program_name(), why))) kind = d.kind;
+            else if (i == 0) first_tried = &d, first_why = why;  // the first choice (the window) failing is said
+        }
+        if (!display_) kind = HK::Headless;
+        if (first_tried && kind != first_tried->kind)
+            std::fprintf(stderr, "tredici: %s; %s instead\n", files::escaped(first_why).c_str(),
+                         kind == HK::Terminal ? "in the terminal" : "headless");
+    } else if (kind != HK::Headless) {
+        if (const pc_host::DisplayDriver* d = driver_for(kind)) display_ = d->make(s, program_name(), why);
+        else why = std::string("this build has no ") + (kind == HK::Window ? "window" : "terminal") + " display";
+        if (!display_) {
+            std::fprintf(stderr, "tredici: %s: %s\n", s.name_of("host").c_str(), files::escaped(why).c_str());
+            std::_Exit(2);
+        }
+    }
+    headless_ = kind == HK::Headless;
+    if (headless_ && s.host == HK::Auto)
+        std::fprintf(stderr, "tredici: no display or terminal here, so %s runs headless: nothing is shown%s (choose "
+                     "where with --host, see --help)\n",
+                     program_name(), s.key_frames ? "" : ", and Esc comes after ten virtual seconds");
+    hold_frame_ = s.hold_frame;
+    bool real = s.clock == Settings::ClockKind::Real || (s.clock == Settings::ClockKind::Auto && !headless_);
+    clock.reset(real, RETRACE_DOTS);
+    // Headless runs end on their own: a key after ten seconds unless told otherwise.
+    if (s.key_frames) key_frames_ = *s.key_frames;
+    else if (headless_) key_frames_ = {700};
+    set_calendar(s.calendar ? *s.calendar : std::int32_t(std::time(nullptr)));
+    heap.reset(s.heap_bytes ? *s.heap_bytes : -1);
+    stats_ = s.stats;
+    boot_dot_ = clock.now();
+    mouse.set_installed(s.mouse ? *s.mouse : (display_ && display_->has_pointer_device()));
+}
+
+const std::string& Machine::installed_pictures() {
+    // Looked for once: bin/PROGRAM and share/tredici/pictures under one prefix, wherever installed.
+    if (installed_looked_) return installed_;
+    installed_looked_ = true;
+    installed_ = find_installed_pictures();
+    return installed_;
+}
+
+std::string Machine::find_installed_pictures() {
+    char exe[4096];
+    ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return "";
+    std::string path(exe, std::size_t(n));
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return "";
+    std::string bin = path.substr(0, slash);
+    if (bin.size() < 4 || bin.compare(bin.size() - 4, 4, "/bin") != 0) return "";
+    std::string folder = bin.substr(0, bin.size() - 4) + "/share/tredici/pictures";
+    struct stat st;
+    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? folder : "";
+}

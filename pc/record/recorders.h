@@ -1,0 +1,23 @@
+// The recorders and the PNG files the displays' screenshots are made of.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pc/config.h"
+#include "pc/frame.h"
+#include "pc/recorder.h"
+
+std::unique_ptr<pc_host::Recorder> make_last_png_recorder(const std::string& path, RecordSize size);
+std::unique_ptr<pc_host::Recorder> make_png_frames_recorder(const std::string& folder, RecordSize size);
+std::unique_ptr<pc_host::Recorder> make_gif_recorder(const std::string& path, RecordSize size);  // null without giflib
+
+// Written through files::OutputFile: complete or not at all. On failure
+// `error` names the file and what happened. With `replace` false a file
+// already at `path` is never replaced. `fast`: zlib's quickest level, for
+// frames written by the thousand.
+bool write_png_indexed(const std::string& path, const Frame& frame, std::string& error, bool replace = true,
+                       RecordSize size = RecordSize::Native, bool fast = false);
+// An RGB copy enlarged to width x height (nearest pixel), for a 4:3 picture.
+bool write_png_scaled(const std::string& path, const Frame& frame, int width, int height, std::string& error,
+                      bool replace = true);
