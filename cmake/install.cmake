@@ -1,14 +1,19 @@
-# Install the engine and the PC as a CMake package: find_package(tredici)
-# then link tredici::engine.
+# Install the engine and the PC as a CMake package: find_package(tredici),
+# then link tredici::engine (headless only, no host library at all), with
+# tredici::hosts for the window, the terminal and the recordings, and
+# tredici::testing to drive the PC from a test.
 set_target_properties(tredici_engine PROPERTIES EXPORT_NAME engine)
 set_target_properties(tredici_pc PROPERTIES EXPORT_NAME pc)
+set_target_properties(tredici_hosts PROPERTIES EXPORT_NAME hosts)
+set_target_properties(tredici_testing PROPERTIES EXPORT_NAME testing)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 set_target_properties(tredici_files PROPERTIES EXPORT_NAME files)
-install(TARGETS tredici_engine tredici_pc tredici_files EXPORT trediciTargets
+install(TARGETS tredici_engine tredici_pc tredici_hosts tredici_testing tredici_files EXPORT trediciTargets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES engine/engine.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/engine)
-install(FILES pc/pc.h pc/frame.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/pc)
+# pc.h for programs; testing.h (with the frame, the trace and the timing it names) for their tests.
+install(FILES pc/pc.h pc/testing.h pc/frame.h pc/trace.h pc/timing.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/pc)
 
 # The sample pictures by name: nothing else that may lie in the folder.
 install(FILES pictures/fondo.pcx pictures/imm5.pcx pictures/vista.pcx
@@ -78,18 +83,42 @@ if(SDL2_FOUND)
     string(APPEND TREDICI_PC_REQUIRES " x11")
   endif()
 endif()
+# tredici: the engine and the PC, headless, no host library; tredici-hosts
+# adds the displays and recorders; tredici-testing the PC's testing face.
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/tredici.pc.in [=[
 prefix=${pcfiledir}/../..
 libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
 includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
 
 Name: tredici
-Description: A 2D engine for VGA mode 13h and the stand-in PC it runs on
+Description: A 2D engine for VGA mode 13h and the stand-in PC it runs on (headless)
 Version: @PROJECT_VERSION@
 Cflags: -I${includedir}/tredici
 Libs: -L${libdir} -ltredici_engine -ltredici_pc -ltredici_files
+]=])
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/tredici-hosts.pc.in [=[
+prefix=${pcfiledir}/../..
+libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
+
+Name: tredici-hosts
+Description: The tredici PC's window, terminal and recordings
+Version: @PROJECT_VERSION@
+Requires: tredici = @PROJECT_VERSION@
+Libs: -L${libdir} -Wl,--undefined=tredici_hosts_drivers -ltredici_hosts -ltredici_pc -ltredici_files
 Requires.private:@TREDICI_PC_REQUIRES@
 Libs.private: @TREDICI_PC_LIBS@
 ]=])
-configure_file(${CMAKE_CURRENT_BINARY_DIR}/tredici.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tredici.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tredici.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/tredici-testing.pc.in [=[
+prefix=${pcfiledir}/../..
+libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
+
+Name: tredici-testing
+Description: Driving the tredici PC from a test: the virtual clock, keys, the frame shown
+Version: @PROJECT_VERSION@
+Requires: tredici = @PROJECT_VERSION@
+Libs: -L${libdir} -ltredici_testing -ltredici_pc
+]=])
+foreach(pc tredici tredici-hosts tredici-testing)
+  configure_file(${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+endforeach()

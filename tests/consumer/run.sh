@@ -1,17 +1,44 @@
 #!/usr/bin/env bash
 # Builds the engine as someone else would use it and a small program on it:
 # installed (with SDL2 found by its CMake config, and by pkg-config), with
-# add_subdirectory, and with pkg-config; each program then runs headless.
+# add_subdirectory, and with pkg-config; linked with the hosts, with the
+# engine alone (which must pull in no host library: ldd says), and with the
+# testing face (a test of the program's own frame). Each then runs headless.
 #   tests/consumer/run.sh SOURCE WORK
 set -euo pipefail
 src=$(realpath "$1") work=$2
 mkdir -p "$work"
 work=$(realpath "$work")
 here="$src/tests/consumer"
-check() {  # the consumer runs, draws, ends on its key
-    TREDICI_HOST=headless TREDICI_KEYS=5 TREDICI_PNG="$work/$1.png" "$work/$1/consumer" >/dev/null
-    [ -s "$work/$1.png" ] || { echo "$1: no picture"; exit 1; }
+# What a consumer needs at run time: with the hosts, their libraries; with
+# the engine alone, none of them.
+HOST_LIBRARIES='libSDL2|libX11|libchafa|libpng|libgif|libtinfo|libncurses'
+check() {  # NAME: the consumer runs, draws, ends on its key, in its form
+    local dir="$work/$1" with=$2
+    case $with in
+    hosts)
+        TREDICI_HOST=headless TREDICI_KEYS=5 TREDICI_PNG="$work/$1.png" "$dir/consumer" >/dev/null
+        [ -s "$work/$1.png" ] || { echo "$1: no picture"; exit 1; }
+        ldd "$dir/consumer" | grep -Eq 'libSDL2' || { echo "$1: linked with the hosts, but no SDL2"; exit 1; } ;;
+    engine)
+        TREDICI_HOST=headless TREDICI_KEYS=5 "$dir/consumer" >/dev/null
+        # Headless only: a recording is refused, clearly.
+        status=0; TREDICI_HOST=headless TREDICI_KEYS=5 TREDICI_PNG="$work/$1.png" "$dir/consumer" 2>"$work/$1.err" || status=$?
+        [ $status = 2 ] && grep -q 'this build cannot write that kind of file' "$work/$1.err" ||
+            { echo "$1: a recording without the hosts: status $status"; cat "$work/$1.err"; exit 1; }
+        ! ldd "$dir/consumer" | grep -Eq "$HOST_LIBRARIES" ||
+            { echo "$1: the engine alone pulled in a host library:"; ldd "$dir/consumer" | grep -E "$HOST_LIBRARIES"; exit 1; } ;;
+    testing)
+        "$dir/consumer" || { echo "$1: its frame test failed"; exit 1; } ;;
+    esac
     echo "consumer ($1): built and ran"
+}
+build() {  # NAME HOW WITH [cmake arguments...]
+    local name=$1 how=$2 with=$3
+    shift 3
+    cmake -S "$here" -B "$work/$name" -G Ninja -DHOW="$how" -DWITH="$with" "$@" >/dev/null
+    cmake --build "$work/$name" >/dev/null
+    check "$name" "$with"
 }
 for sdl in config pkg-config; do
     extra=()
@@ -21,13 +48,12 @@ for sdl in config pkg-config; do
     grep -q "SDL2 found" "$work/engine-$sdl.log" || { echo "SDL2 not found by $sdl"; exit 1; }
     cmake --build "$work/engine-$sdl" >/dev/null
     cmake --install "$work/engine-$sdl" >/dev/null
-    cmake -S "$here" -B "$work/package-$sdl" -G Ninja -DHOW=package -DCMAKE_PREFIX_PATH="$work/prefix-$sdl" >/dev/null
-    cmake --build "$work/package-$sdl" >/dev/null
-    check "package-$sdl"
+    build "package-$sdl" package hosts -DCMAKE_PREFIX_PATH="$work/prefix-$sdl"
 done
-cmake -S "$here" -B "$work/subdirectory" -G Ninja -DHOW=subdirectory -DTREDICI_SOURCE="$src" >/dev/null
-cmake --build "$work/subdirectory" >/dev/null
-check subdirectory
-PKG_CONFIG_PATH="$work/prefix-config/lib/pkgconfig" cmake -S "$here" -B "$work/pkg-config" -G Ninja -DHOW=pkg-config >/dev/null
-cmake --build "$work/pkg-config" >/dev/null
-check pkg-config
+build package-engine package engine -DCMAKE_PREFIX_PATH="$work/prefix-config"
+build package-testing package testing -DCMAKE_PREFIX_PATH="$work/prefix-config"
+build subdirectory subdirectory hosts -DTREDICI_SOURCE="$src"
+build subdirectory-engine subdirectory engine -DTREDICI_SOURCE="$src"
+for with in hosts engine testing; do
+    PKG_CONFIG_PATH="$work/prefix-config/lib/pkgconfig" build "pkg-config-$with" pkg-config $with
+done
