@@ -7,6 +7,8 @@ else()
   message(STATUS "tredici: libpng not found, PNG frames and screenshots left out")
 endif()
 
+# zlib: kitty's pixels sent compressed.
+find_package(ZLIB QUIET)
 find_package(GIF QUIET)
 if(GIF_FOUND)
   message(STATUS "tredici: giflib found: GIF recording")

@@ -32,7 +32,6 @@ void gioco() {
     } while (!kbhit());  // the key is left in the buffer
 }
 
-#ifndef DAVUZ_NO_MAIN
 int main(int argc, char** argv) {
     pc_arguments(argc, argv,
                  {"davuz", "one ball over a black screen, leaving a long glowing trail, 70 frames a second",
@@ -44,4 +43,3 @@ int main(int argc, char** argv) {
     set_text_mode();
     return 0;
 }
-#endif

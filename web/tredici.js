@@ -1,6 +1,6 @@
 // The page's side of the browser host: the canvas, the keys, the pointer,
 // full screen, screenshots and the program's end. The program calls show(),
-// nextKey(), takePointer(), takeClose() and text() (pc/display/browser.cpp).
+// nextKey(), takePointer() and text() (pc/display/browser.cpp).
 "use strict";
 
 // USB HID usages by the page's key codes: the table every host's keys go through.
@@ -83,7 +83,6 @@ class Tredici {
     this.pictureContext = this.picture.getContext("2d");
     this.keys = [];
     this.pointer = {dx: 0, dy: 0, buttons: -1, restX: 0, restY: 0};
-    this.closeAsked = 0;
     this.frames = 0;
     this.firstFrame = null;
     this.index = new Uint8Array(64000);
@@ -226,12 +225,6 @@ class Tredici {
     this.pointer.dx = this.pointer.dy = 0;
     this.pointer.buttons = -1;
     return p;
-  }
-
-  takeClose() {
-    const c = this.closeAsked;
-    this.closeAsked = 0;
-    return c;
   }
 
   text(s) {

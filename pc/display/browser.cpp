@@ -26,7 +26,6 @@ EM_JS(int, page_pointer, (int* motion), {
     return p.buttons;
 });
 EM_JS(int, page_hidden, (), { return document.hidden ? 1 : 0; });
-EM_JS(int, page_close_asked, (), { return Module.tredici.takeClose(); });
 EM_JS(void, page_text, (const char* s, int n), { Module.tredici.text(UTF8ToString(s, n)); });
 // clang-format on
 
@@ -65,7 +64,6 @@ public:
         in.mouse_buttons = page_pointer(motion);
         in.mickeys_x = motion[0];
         in.mickeys_y = motion[1];
-        in.close_requested = page_close_asked() != 0;
         return in;
     }
 

@@ -21,9 +21,10 @@ int initial_scale(int screen_w, int screen_h, bool square = false);
 // kx x ky before the smooth fit to `dest`.
 void sharp_factors(const Rect& dest, int& kx, int& ky);
 
-// The picture in a terminal of cols x rows cells, drawn in half blocks (two
-// square pixels a cell) above a status row: its size in terminal pixels and
-// its top-left cell. A terminal reporting an absurd size gets a picture of at
+// The picture in a terminal of cols x rows cells, in text: a grid of two
+// square parts a cell, one above the other (a half block; quadrants and
+// sextants split each cell further), above a status row: its size in
+// those parts and its top-left cell. A terminal reporting an absurd size gets a picture of at
 // most a few times 320 x 200, which is all the detail there is.
 struct TerminalGrid {
     int cols = 80, rows = 25;  // the terminal, as used

@@ -1,14 +1,11 @@
-// The terminal host: the picture in 24-bit colour half blocks, scaled to the
-// terminal and following its size; keys read raw without echo. The terminal
-// is put back however the process ends: normally, on a signal (in order, by
-// the machine) or at once on a second signal or a crash (pc/ending). Messages and stderr written while the picture is up are
-// held back and shown (a status line, then in full) when it comes down.
-#ifdef TREDICI_HAVE_TERMINFO
-#include <term.h>
-#undef lines
-#undef columns
-#endif
-
+// The terminal host: the picture as real pixels where the terminal has them
+// (kitty's graphics, sixels), else as Unicode quadrants, sextants or half
+// blocks, at 4:3 and following the terminal's size; keys read raw, without
+// echo or signals. The terminal is put back however the process ends:
+// normally, on a signal (in order, by the machine), at once on a second
+// signal or a crash (pc/ending), and on Ctrl+Z until fg. Messages and
+// stderr written while the picture is up are held back and shown (a status
+// line, then in full) when it comes down.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -36,6 +33,7 @@
 #include "pc/display/terminal_colours.h"
 #include "pc/display/terminal_keys.h"
 #include "pc/display/terminal_picture.h"
+#include "pc/display/terminfo.h"
 #include "pc/display/layout.h"
 #include "pc/display/pointer.h"
 #include "pc/timing.h"
@@ -163,15 +161,11 @@ public:
                  : o_.colours == TerminalColours::C256 ? ColourDepth::C256
                  : o_.colours == TerminalColours::C16  ? ColourDepth::C16
                                     : detect_colour_depth();
-#ifdef TREDICI_HAVE_TERMINFO
-        if (const char* x = tigetstr(const_cast<char*>("smkx")); x && x != reinterpret_cast<char*>(-1))
-            keypad_xmit_ = x;
-        if (const char* l = tigetstr(const_cast<char*>("rmkx")); l && l != reinterpret_cast<char*>(-1) &&
-                                                                   std::strlen(l) < sizeof g_keypad_local) {
+        if (const char* x = terminfo_string("smkx")) keypad_xmit_ = x;
+        if (const char* l = terminfo_string("rmkx"); l && std::strlen(l) < sizeof g_keypad_local) {
             std::strcpy(g_keypad_local, l);
             g_keypad_local_length = std::strlen(l);
         }
-#endif
         if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) {
             why = "standard input is not a terminal";
             return false;

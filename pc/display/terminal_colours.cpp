@@ -1,10 +1,6 @@
 #include "pc/display/terminal_colours.h"
 
-#ifdef TREDICI_HAVE_TERMINFO
-#include <term.h>
-#undef lines
-#undef columns
-#endif
+#include "pc/display/terminfo.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,14 +33,9 @@ constexpr int SIXTEEN[16][3] = {{0, 0, 0},     {205, 0, 0},   {0, 205, 0},   {20
 ColourDepth detect_colour_depth() {
     const char* ct = std::getenv("COLORTERM");
     if (ct && (std::strcmp(ct, "truecolor") == 0 || std::strcmp(ct, "24bit") == 0)) return ColourDepth::True;
-#ifdef TREDICI_HAVE_TERMINFO
-    // setupterm has been called by the key reader.
-    int rgb = tigetflag(const_cast<char*>("RGB")), tc = tigetflag(const_cast<char*>("Tc"));
-    if (rgb > 0 || tc > 0) return ColourDepth::True;
-    int colours = tigetnum(const_cast<char*>("colors"));
+    if (terminfo_flag("RGB") || terminfo_flag("Tc")) return ColourDepth::True;
+    int colours = terminfo_number("colors");
     if (colours >= 256) return ColourDepth::C256;
-    if (colours >= 8) return ColourDepth::C16;
-#endif
     return ColourDepth::C16;
 }
 

@@ -1,10 +1,6 @@
 #include "pc/display/terminal_keys.h"
 
-#ifdef TREDICI_HAVE_TERMINFO
-#include <term.h>
-#undef lines    // term.h's macros for capabilities
-#undef columns
-#endif
+#include "pc/display/terminfo.h"
 #include <unistd.h>
 
 #include <cstdlib>
@@ -147,16 +143,11 @@ void TerminalKeys::add(const std::string& sequence, const std::string& name) {
 }
 
 void TerminalKeys::load_terminfo() {
-#ifdef TREDICI_HAVE_TERMINFO
-    int error = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &error) != 0) return;
     for (const char* name : {"kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kich1", "kdch1", "kpp", "knp",
                              "kbs", "kent", "kcbt", "kb2", "kf1", "kf2", "kf3", "kf4", "kf5", "kf6", "kf7", "kf8",
                              "kf9", "kf10", "kf11", "kf12"}) {
-        char* s = tigetstr(const_cast<char*>(name));
-        if (s && s != reinterpret_cast<char*>(-1)) add(s, name);
+        if (const char* s = terminfo_string(name)) add(s, name);
     }
-#endif
 }
 
 void TerminalKeys::feed(const unsigned char* bytes, std::size_t n, std::uint64_t now_ms) {

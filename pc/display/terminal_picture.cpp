@@ -17,8 +17,8 @@
 #ifdef TREDICI_HAVE_CHAFA
 #include <chafa.h>
 #endif
-#ifdef TREDICI_HAVE_PNG
-#include <zlib.h>  // comes with libpng
+#ifdef TREDICI_HAVE_ZLIB
+#include <zlib.h>
 #endif
 
 namespace {
@@ -219,7 +219,7 @@ struct TerminalPicture::Impl {
     // The pixels compressed (zlib's quickest level) where that makes them
     // fit `limit` bytes, else as they are when they do.
     const std::vector<std::uint8_t>& squeezed(const std::vector<std::uint8_t>& raw, std::size_t limit) {
-#ifdef TREDICI_HAVE_PNG
+#ifdef TREDICI_HAVE_ZLIB
         uLongf n = compressBound(uLong(raw.size()));
         packed.resize(n);
         if (compress2(packed.data(), &n, raw.data(), uLong(raw.size()), 1) == Z_OK && n < raw.size()) {
