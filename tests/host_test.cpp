@@ -1,0 +1,351 @@
+// The displays' and recorders' own parts, apart from any display: the
+// picture's layout, the sharp scaler, the terminal's keys, colours, answers,
+// cells and pixels, and the screenshots.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "pc/display/layout.h"
+#include "pc/display/sharp_scaler.h"
+#include "pc/display/terminal_cells.h"
+#include "pc/display/terminal_colours.h"
+#include "pc/display/terminal_keys.h"
+#include "pc/display/terminal_picture.h"
+#include "pc/record/screenshots.h"
+#include "tests/support.h"
+
+namespace {
+
+class Host : public EngineTest {};
+
+TEST(TerminalGrid, FitsAt4To3AndStaysBoundedWhateverSizeIsReported) {
+    struct Case { int cols, rows, pw, ph; } cases[] = {
+        {80, 24, 61, 44}, {200, 60, 157, 116}, {120, 45, 117, 86},
+        // Absurd sizes: no more than a few times the real picture.
+        {30000, 30000, 1280, 960}, {65535, 65535, 1280, 960}, {0, 0, 1, 2},
+    };
+    for (auto& c : cases) {
+        TerminalGrid g = terminal_grid(c.cols, c.rows);
+        EXPECT_EQ(g.pw, c.pw) << c.cols << " x " << c.rows;
+        EXPECT_EQ(g.ph, c.ph) << c.cols << " x " << c.rows;
+        EXPECT_GE(g.left, 0);
+        EXPECT_LE(g.left + g.pw, g.cols);
+        EXPECT_LE(g.top + g.ph / 2, g.rows - 1);  // the status row stays free
+    }
+}
+
+TEST(WindowLayout, TheShapeHoldsInEveryFit) {
+    struct Case { int w, h; bool integer, square; Rect want; } cases[] = {
+        {960, 720, false, false, {0, 0, 960, 720}},
+        {1280, 720, false, false, {160, 0, 960, 720}},     // pillarboxed
+        {1600, 1200, true, false, {0, 0, 1600, 1200}},     // 5 x 6: exact 4:3 in whole multiples
+        {1700, 1300, true, false, {50, 50, 1600, 1200}},
+        {1280, 960, true, false, {107, 80, 1066, 800}},      // 4 rows a line, the width fitted to 4:3
+        {640, 480, true, false, {53, 40, 533, 400}},
+        {300, 150, true, false, {17, -25, 266, 200}},       // never below one row a line
+        {1280, 800, false, true, {0, 0, 1280, 800}},
+        {1000, 1000, true, true, {20, 200, 960, 600}},     // square pixels, 3 x 3
+    };
+    for (auto& c : cases) {
+        Rect r = fit_picture(c.w, c.h, c.integer, c.square);
+        EXPECT_EQ(r, c.want) << c.w << " x " << c.h << (c.integer ? " integer" : "") << (c.square ? " square" : "");
+        if (!c.square) {
+            EXPECT_NEAR(double(r.w) / r.h, 4.0 / 3.0, 0.01);
+        }
+    }
+    EXPECT_EQ(initial_scale(1280, 1000), 4);
+    EXPECT_EQ(initial_scale(1280, 1000, true), 4);
+    EXPECT_EQ(initial_scale(1920, 1040, true), 5);
+}
+
+TEST(SharpScaler, WholeMultiplesCopyAndEveryPixelCentreIsExact) {
+    std::vector<std::uint32_t> src(320 * 200);
+    for (int i = 0; i < 64000; ++i) src[std::size_t(i)] = std::uint32_t(i * 2654435761u) & 0xFFFFFFu;
+    struct Case { int w, h; } cases[] = {{960, 600}, {960, 720}, {1280, 960}, {1066, 800}, {700, 525}};
+    for (auto c : cases) {
+        SharpScaler s;
+        s.resize(c.w, c.h);
+        std::vector<std::uint32_t> out(std::size_t(c.w + 7) * std::size_t(c.h), 0x12345678u);
+        s.scale(src.data(), out.data(), c.w + 7);
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                int ox = int((x + 0.5) * c.w / 320), oy = int((y + 0.5) * c.h / 200);
+                ASSERT_EQ(out[std::size_t(oy) * std::size_t(c.w + 7) + std::size_t(ox)],
+                          0xFF000000u | src[std::size_t(y * 320 + x)])
+                    << c.w << " x " << c.h << " at " << x << "," << y;
+            }
+        EXPECT_EQ(out[std::size_t(c.w)], 0x12345678u);  // nothing past the rectangle's width
+        if (c.w % 320 == 0 && c.h % 200 == 0) {
+            // Whole multiples both ways: nothing but copies.
+            int k = c.w / 320, j = c.h / 200;
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    ASSERT_EQ(out[std::size_t(y) * std::size_t(c.w + 7) + std::size_t(x)],
+                              0xFF000000u | src[std::size_t((y / j) * 320 + x / k)]);
+        }
+    }
+}
+
+TEST_F(Host, AScreenshotIsBothFilesOrNeither) {
+    namespace fs = std::filesystem;
+    Frame f;
+    f.mode = 0x13;
+    for (int i = 0; i < 64000; ++i) f.index[std::size_t(i)] = std::uint8_t(i * 7919 % 251);
+    for (int i = 0; i < 768; ++i) f.rgb[std::size_t(i)] = std::uint8_t(i * 13);
+    std::string name, error;
+    ASSERT_TRUE(save_screenshot(file("sizes"), "t", f, false, name, error)) << error;
+    const auto small = fs::file_size(file("sizes/t-shot-001.png")), large = fs::file_size(file("sizes/t-shot-001-4x3.png"));
+    ASSERT_LT(small + 4096, large);
+    // A file size limit that lets the first file through and not the second (a disk filling up).
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit r{small + 4096, small + 4096};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+        std::string n, e;
+        bool saved = save_screenshot(file("full"), "t", f, false, n, e);
+        ::_exit(!saved && e.find("File too large") != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::is_empty(file("full")));  // not the one without its pair
+}
+
+TEST(TerminalKeys, EverySequenceIsOneKeyAndNothingIsLeft) {
+    struct Case { std::string bytes; std::uint8_t scan, ch; bool shot; } cases[] = {
+        {"\x1b[A", 0x48, 0, false},     {"\x1bOA", 0x48, 0, false},     {"\x1b[1;5A", 0x48, 0, false},
+        {"\x1bOP", 0x3B, 0, false},     {"\x1b[1;2P", 0x3B, 0, false},  {"\x1b[11~", 0x3B, 0, false},
+        {"\x1b[21~", 0x44, 0, false},   {"\x1b[23~", 0x85, 0, false},   {"\x1b[24~", 0, 0, true},
+        {"\x1b[24;5~", 0, 0, true},     {"\x1b[H", 0x47, 0, false},     {"\x1b[4~", 0x4F, 0, false},
+        {"\x1b[5~", 0x49, 0, false},    {"\x1b[3~", 0x53, 0, false},    {"\x1bOq", 0x4F, '1', false},
+        {"\x1bOM", 0x1C, 13, false},    {"\x1bx", 0x2D, 0, false},      {"\x1b[97u", 0x1E, 'a', false},
+        {"\x1b[Z", 0x0F, 0, false},     {"q", 0x10, 'q', false},        {"\r", 0x1C, 13, false},
+        // kitty's keyboard protocol: Esc, Alt, Ctrl, the keypad, alternate keys and event types
+        {"\x1b[27u", 0x01, 27, false},   {"\x1b[120;3u", 0x2D, 0, false}, {"\x1b[97;5u", 0x1E, 1, false},
+        {"\x1b[105;5u", 0x17, 9, false}, {"\x1b[57399u", 0x52, '0', false}, {"\x1b[57411u", 0x37, '*', false},
+        {"\x1b[57419u", 0x48, 0, false},  {"\x1b[97:65;2:1u", 0x1E, 'a', false}, {"\x1b[13u", 0x1C, 13, false},
+    };
+    for (auto& c : cases) {
+        TerminalKeys k;
+        k.feed(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), 0);
+        auto keys = k.take(0);
+        ASSERT_EQ(keys.size(), 1u) << c.bytes.substr(1);
+        EXPECT_EQ(keys[0].key.scan, c.scan) << c.bytes.substr(1);
+        EXPECT_EQ(keys[0].key.ch, c.ch) << c.bytes.substr(1);
+        EXPECT_EQ(keys[0].screenshot, c.shot) << c.bytes.substr(1);
+        EXPECT_TRUE(k.idle()) << c.bytes.substr(1);
+    }
+    // Unknown sequences are swallowed whole; a terminal's own strings win.
+    TerminalKeys k;
+    k.add("\x1b[[A", "kf1");  // the Linux console's F1
+    std::string bytes = "\x1b[?1;2c\x1b[200~\x1b[[Aq";
+    k.feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+    auto keys = k.take(0);
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].key.scan, 0x3B);
+    EXPECT_EQ(keys[1].key.ch, 'q');
+    // Ctrl+C sent as a key is the terminal's interrupt, not a character.
+    TerminalKeys kitty;
+    kitty.feed(reinterpret_cast<const unsigned char*>("\x1b[99;5u"), 7, 0);
+    keys = kitty.take(0);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_TRUE(keys[0].interrupt);
+}
+
+TEST(TerminalKeys, TheTerminalsAnswersAreNeverKeysHoweverLateTheyCome) {
+    // What the host asks at the start, answered after it stopped waiting,
+    // between keys and in pieces: only the keys come out.
+    struct Case { std::vector<std::string> pieces; std::vector<int> chars; } cases[] = {
+        {{"\x1b_Gi=31;OK\x1b\\"}, {}},
+        {{"a\x1b_Gi=32,r=1;OK\x1b\\b"}, {'a', 'b'}},
+        {{"\x1b_Gi=31;EINVAL:", "bad\x1b", "\\q"}, {'q'}},
+        {{"\x1b[?1u\x1b[?62;4c\x1b[6;20;10tz"}, {'z'}},
+        {{"\x1b[?", "0u"}, {}},
+    };
+    for (auto& c : cases) {
+        TerminalKeys k;
+        std::vector<int> got;
+        std::uint64_t t = 1000;
+        for (auto& piece : c.pieces) {
+            k.feed(reinterpret_cast<const unsigned char*>(piece.data()), piece.size(), t);
+            for (auto& key : k.take(t)) got.push_back(key.key.ch);
+            t += 5;
+        }
+        for (auto& key : k.take(t + 5000, true)) got.push_back(key.key.ch);
+        EXPECT_EQ(got, c.chars) << c.pieces[0].substr(1);
+        EXPECT_TRUE(k.idle());
+    }
+    // Alt+_ alone is still Alt+_ once nothing follows.
+    TerminalKeys alt;
+    alt.feed(reinterpret_cast<const unsigned char*>("\x1b_"), 2, 0);
+    EXPECT_TRUE(alt.take(10).empty());
+    auto keys = alt.take(1000);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].key.ch, 0);
+    // Ctrl+C and Ctrl+Z as the bytes a terminal without signals sends, and in kitty's form.
+    for (std::string bytes : {"\x03", "\x1b[99;5u"}) {
+        TerminalKeys t;
+        t.feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+        keys = t.take(0);
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_TRUE(keys[0].interrupt);
+    }
+    for (std::string bytes : {"\x1a", "\x1b[122;5u"}) {
+        TerminalKeys t;
+        t.feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+        keys = t.take(0);
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_TRUE(keys[0].suspend);
+    }
+}
+
+TEST(TerminalKeys, AKeyInPiecesWaitsAndALoneEscWaitsAMoment) {
+    TerminalKeys k;
+    k.feed(reinterpret_cast<const unsigned char*>("\x1b"), 1, 100);
+    EXPECT_TRUE(k.take(110).empty());  // could be the start of a key
+    k.feed(reinterpret_cast<const unsigned char*>("[1"), 2, 115);
+    EXPECT_TRUE(k.take(120).empty());
+    k.feed(reinterpret_cast<const unsigned char*>("5~"), 2, 125);
+    auto keys = k.take(126);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].key.scan, 0x3F);  // F5, whole
+    k.feed(reinterpret_cast<const unsigned char*>("\x1b"), 1, 200);
+    EXPECT_TRUE(k.take(210).empty());
+    keys = k.take(200 + TerminalKeys::ESC_WAIT_MS);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].key.ch, 27);  // nothing followed: Esc
+    // At the end, an unfinished sequence is dropped, never taken for keys.
+    k.feed(reinterpret_cast<const unsigned char*>("\x1b[1;"), 4, 300);
+    EXPECT_TRUE(k.take(300, true).empty());
+    EXPECT_TRUE(k.idle());
+}
+
+TEST(TerminalColours, TheNearestATerminalCanShow) {
+    struct Case { std::uint32_t rgb; int c256, c16; } cases[] = {
+        {0x000000, 16, 0},   {0xFFFFFF, 231, 15}, {0xFF0000, 196, 9},  {0x00FF00, 46, 10},
+        {0x0000FF, 21, 4},   {0x808080, 244, 8},  {0x5F87AF, 67, 8},   {0xCD0000, 160, 1},
+        {0x121212, 233, 0},  {0xEEEEEE, 255, 7},
+    };
+    for (auto c : cases) {
+        EXPECT_EQ(nearest_256(c.rgb), c.c256) << std::hex << c.rgb;
+        EXPECT_EQ(nearest_16(c.rgb), c.c16) << std::hex << c.rgb;
+    }
+    std::string s;
+    append_sgr(s, ColourDepth::C256, true, 196);
+    append_sgr(s, ColourDepth::C16, false, 9);
+    append_sgr(s, ColourDepth::C16, true, 2);
+    append_sgr(s, ColourDepth::True, false, 0x102030);
+    EXPECT_EQ(s, "\x1b[38;5;196m\x1b[101m\x1b[32m\x1b[48;2;16;32;48m");
+}
+
+TEST(TerminalQuery, TheAnswersTellPixelsAndCellSize) {
+    struct Case { std::string reply; PixelProtocol protocol; int cell_w, cell_h; bool keys, edits; } cases[] = {
+        {"\x1b[?62;4;6;22c", PixelProtocol::Sixels, 0, 0, false, false},  // xterm as a VT340
+        {"\x1b_Gi=31;OK\x1b\\\x1b_Gi=32,r=1;OK\x1b\\\x1b[6;20;10t\x1b[?0u\x1b[?62;c", PixelProtocol::Kitty, 10, 20, true,
+         true},  // kitty
+        {"\x1b_Gi=31;OK\x1b\\\x1b_Gi=32;EINVAL:no\x1b\\\x1b[?62;c", PixelProtocol::Kitty, 0, 0, false, false},  // no edits
+        {"\x1b[?1u\x1b[?62;4c", PixelProtocol::Sixels, 0, 0, true, false},   // foot, say
+        {"\x1b[6;13;6t\x1b[?1;2c", PixelProtocol::None, 6, 13, false, false},  // text only
+        {"", PixelProtocol::None, 0, 0, false, false},                         // no answer at all
+    };
+    for (auto& c : cases) {
+        int in[2];
+        ASSERT_EQ(::pipe(in), 0);
+        ASSERT_EQ(::write(in[1], c.reply.data(), c.reply.size()), ssize_t(c.reply.size()));
+        int out = ::open("/dev/null", O_WRONLY);
+        TerminalAbilities a = query_terminal(in[0], out, 50);
+        EXPECT_EQ(a.protocol, c.protocol) << c.reply.substr(1);
+        EXPECT_EQ(a.cell_w, c.cell_w) << c.reply.substr(1);
+        EXPECT_EQ(a.cell_h, c.cell_h) << c.reply.substr(1);
+        EXPECT_EQ(a.kitty_keys, c.keys) << c.reply.substr(1);
+        EXPECT_EQ(a.kitty_edits, c.edits) << c.reply.substr(1);
+        ::close(in[0]);
+        ::close(in[1]);
+        ::close(out);
+    }
+}
+
+TEST(TerminalCells, EachCellShowsItsClosestSplitInTwoColours) {
+    const std::uint32_t A = 0x102030, B = 0xF0E0D0, C = 0xF4E4D4;
+    struct Case {
+        CellShape shape;
+        std::vector<std::uint32_t> parts;
+        std::uint32_t glyph, fg, bg;
+    } cases[] = {
+        {CellShape::HalfBlocks, {A, B}, 0x2580, A, B},
+        {CellShape::Quadrants, {A, A, B, B}, 0x2584, B, A},          // lower half
+        {CellShape::Quadrants, {A, B, B, A}, 0x259E, B, A},          // a diagonal
+        {CellShape::Quadrants, {A, A, A, A}, 0x20, A, A},            // one colour: a space
+        {CellShape::Quadrants, {A, B, C, A}, 0x259E, 0xF2E2D2, A},  // two close colours share their mean
+        {CellShape::Sextants, {A, B, A, A, A, A}, 0x1FB01, B, A},    // the first and last of the block
+        {CellShape::Sextants, {A, B, B, B, B, B}, 0x1FB3B, B, A},
+        {CellShape::Sextants, {A, B, A, B, A, B}, 0x2590, B, A},     // the right half, from Block Elements
+        {CellShape::Sextants, {A, A, A, A, B, B}, 0x1FB2D, B, A},
+    };
+    for (auto& c : cases) {
+        TerminalCells cells(c.shape, ColourDepth::True);
+        TerminalCells::Cell got = cells.encode(c.parts.data());
+        EXPECT_EQ(got.glyph, c.glyph) << std::hex << c.parts[1];
+        EXPECT_EQ(got.fg, c.fg) << std::hex << c.glyph;
+        EXPECT_EQ(got.bg, c.bg) << std::hex << c.glyph;
+    }
+    // Two colours that are one at 16 colours: a space.
+    const std::uint32_t near[] = {0xC00000, 0xD00000, 0xC00000, 0xD00000};
+    EXPECT_EQ(TerminalCells(CellShape::Quadrants, ColourDepth::C16).encode(near).glyph, 0x20u);
+}
+
+TEST(TerminalCells, OnlyTheCellsThatChangedAreSentAgain) {
+    std::vector<std::uint32_t> rgb(320 * 200, 0x204060);
+    TerminalCells cells(CellShape::Sextants, ColourDepth::True);
+    std::string first, second, third;
+    cells.draw(rgb.data(), 3, 2, 40, 20, first);
+    cells.draw(rgb.data(), 3, 2, 40, 20, second);
+    EXPECT_NE(first.find("\x1b[3;4H"), std::string::npos);
+    EXPECT_EQ(second, "");
+    rgb[100 * 320 + 160] = 0xFFFFFF;  // under cell (20, 10)
+    cells.draw(rgb.data(), 3, 2, 40, 20, third);
+    EXPECT_EQ(third.rfind("\x1b[13;24H", 0), 0u) << third;
+    EXPECT_LT(third.size(), 64u);
+    cells.forget();
+    third.clear();
+    cells.draw(rgb.data(), 3, 2, 40, 20, third);
+    EXPECT_GT(third.size(), first.size() / 2);
+}
+
+TEST(TerminalPixels, AfterTheFirstPictureOnlyTheChangedCellsAreSent) {
+    std::vector<std::uint32_t> rgb(320 * 200);
+    for (int i = 0; i < 320 * 200; ++i) rgb[std::size_t(i)] = std::uint32_t(i % 320 * 0x10203 + i / 320 * 0x30201) & 0xFFFFFF;
+    for (PixelProtocol protocol : {PixelProtocol::Kitty, PixelProtocol::Sixels}) {
+        if (protocol == PixelProtocol::Sixels && !sixels_available()) continue;
+        TerminalPicture picture(protocol);
+        std::string whole = picture.draw(rgb.data(), 2, 1, 32, 12, 10, 20);
+        EXPECT_EQ(picture.draw(rgb.data(), 2, 1, 32, 12, 10, 20), "");
+        rgb[100 * 320 + 160] ^= 0xFFFFFF;  // the middle of the picture
+        std::string part = picture.draw(rgb.data(), 2, 1, 32, 12, 10, 20);
+        EXPECT_LT(part.size() * 8, whole.size()) << int(protocol);
+        if (protocol == PixelProtocol::Kitty) {
+            EXPECT_NE(whole.find("a=T,f=24,s=320,v=240,i=213,p=1,c=32,r=12"), std::string::npos);
+            // Only the pixels that changed: x 160, y 120 (at 4:3) and the rows beside it.
+            EXPECT_EQ(part.find("\x1b_Ga=f,r=1,i=213,f=24,x=160,y=119,s=1,v=3,"), 0u) << part.substr(0, 60);
+        } else {
+            EXPECT_EQ(part.find("\x1b[7;19H"), 0u) << part.substr(0, 20);  // its cell, (16, 5) of the picture
+        }
+        rgb[100 * 320 + 160] ^= 0xFFFFFF;
+        picture.draw(rgb.data(), 2, 1, 32, 12, 10, 20);
+    }
+    // A kitty-like terminal that cannot edit an image gets each changed picture whole.
+    TerminalPicture whole_only(PixelProtocol::Kitty, false);
+    whole_only.draw(rgb.data(), 2, 1, 32, 12, 10, 20);
+    EXPECT_EQ(whole_only.draw(rgb.data(), 2, 1, 32, 12, 10, 20), "");
+    rgb[0] ^= 0xFFFFFF;
+    EXPECT_NE(whole_only.draw(rgb.data(), 2, 1, 32, 12, 10, 20).find("a=T,"), std::string::npos);
+}
+
+}  // namespace
