@@ -86,12 +86,12 @@ void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
     awaited_edge_ = 0;
     last_status_ = 0;
     rand_state_ = 1;
-    scripted_rand.clear();
-    scanout_enabled = true;
+    scripted_rand_.clear();
+    scanout_enabled_ = true;
     close_requests_ = 0;
-    tracing = false;
-    events.clear();
-    event_dots.clear();
+    tracing_ = false;
+    events_.clear();
+    event_dots_.clear();
     set_calendar(calendar);
 }
 
@@ -101,8 +101,8 @@ std::string Machine::program_path(const char* name) const {
 }
 
 void Machine::record_now(pc_trace::Event e) {
-    events.push_back(e);
-    event_dots.push_back(clock.now());
+    events_.push_back(e);
+    event_dots_.push_back(clock.now());
 }
 
 void Machine::check_signals() {
@@ -137,7 +137,7 @@ void Machine::retrace(std::uint64_t number, bool show) {
         retraces_seen_ += number - frames_;
     }
     frames_ = number;
-    if (show && scanout_enabled) {
+    if (show && scanout_enabled_) {
         vga.scanout(frame_);
         frame_.number = number;
         frame_.dot = number * FRAME_DOTS;
@@ -271,7 +271,7 @@ std::uint8_t Machine::read_status(int awaited) {
 }
 
 void Machine::set_mode(std::uint8_t al) {
-    if (vga.mode() == 0x13 && (al & 0x7F) != 0x13 && scanout_enabled) {
+    if (vga.mode() == 0x13 && (al & 0x7F) != 0x13 && scanout_enabled_) {
         // What was on the display until this moment: the recordings end with it.
         vga.scanout(frame_);
         frame_.dot = clock.now();
@@ -312,9 +312,9 @@ void Machine::set_calendar(std::int32_t seconds) {
 
 // The generator of the C standard's own example: the same on every host.
 std::int16_t Machine::rand() {
-    if (!scripted_rand.empty()) {
-        std::int16_t v = scripted_rand.front();
-        scripted_rand.pop_front();
+    if (!scripted_rand_.empty()) {
+        std::int16_t v = scripted_rand_.front();
+        scripted_rand_.pop_front();
         return v;
     }
     rand_state_ = rand_state_ * 1103515245u + 12345u;

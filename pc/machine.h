@@ -32,9 +32,7 @@ public:
     Heap heap;
     Clock clock;
 
-    // A machine for a test: virtual clock, no hosts.
-    void reset_for_test(std::int32_t calendar, bool mouse_installed);
-    // A machine for a program: settings from the environment, hosts opened.
+    // A machine for a program: settings from the environment, its display and recorders opened.
     void boot(const Settings& s);
 
     // Every call into the PC comes through here: it costs its dots and lets
@@ -92,19 +90,22 @@ public:
     // said, and the process ends with status 1 without calling it again.
     [[noreturn]] void display_lost(const std::string& why);
 
-    std::deque<std::int16_t> scripted_rand;  // tests: values rand yields first
-    bool scanout_enabled = true;
-
-    // Tracing of ports and interrupts.
-    bool tracing = false;
-    std::vector<pc_trace::Event> events;
-    std::vector<std::uint64_t> event_dots;
+    // A port or interrupt call, for the trace a test may ask for.
     void record(pc_trace::Event e) {
-        if (tracing) record_now(e);  // tests only: the check stays in line
+        if (tracing_) record_now(e);  // the check stays in line
     }
-    void record_now(pc_trace::Event e);
 
 private:
+    // What tests may do beyond a program (pc/testing.h), and only they.
+    friend struct MachineTesting;
+    void reset_for_test(std::int32_t calendar, bool mouse_installed);  // virtual clock, no display
+    std::deque<std::int16_t> scripted_rand_;  // values rand yields first
+    bool scanout_enabled_ = true;
+    bool tracing_ = false;
+    std::vector<pc_trace::Event> events_;
+    std::vector<std::uint64_t> event_dots_;
+    void record_now(pc_trace::Event e);
+
     void check_signals();  // a signal asked the process to end: end it in order
     void catch_up();
     void retrace(std::uint64_t number, bool show);

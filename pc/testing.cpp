@@ -4,9 +4,19 @@
 
 #include "pc/machine.h"
 
+// The machine's test-only face, open to this file alone.
+struct MachineTesting {
+    static void reset(std::int32_t calendar, bool mouse) { machine_unbooted().reset_for_test(calendar, mouse); }
+    static std::deque<std::int16_t>& scripted_rand() { return machine().scripted_rand_; }
+    static bool& scanout() { return machine().scanout_enabled_; }
+    static bool& tracing() { return machine().tracing_; }
+    static std::vector<pc_trace::Event>& events() { return machine().events_; }
+    static std::vector<std::uint64_t>& event_dots() { return machine().event_dots_; }
+};
+
 namespace pc_test {
 
-void reset(std::int32_t calendar, bool mouse) { machine_unbooted().reset_for_test(calendar, mouse); }
+void reset(std::int32_t calendar, bool mouse) { MachineTesting::reset(calendar, mouse); }
 
 std::uint64_t now() { return machine().clock.now(); }
 void advance(std::uint64_t dots) { machine().wait_until(now() + dots); }
@@ -23,10 +33,10 @@ void set_heap_budget(long long bytes) { machine().heap.set_budget(bytes); }
 std::size_t heap_in_use() { return machine().heap.in_use(); }
 void set_calendar(std::int32_t seconds) { machine().set_calendar(seconds); }
 void script_rand(const std::vector<std::int16_t>& values) {
-    auto& q = machine().scripted_rand;
+    auto& q = MachineTesting::scripted_rand();
     q.insert(q.end(), values.begin(), values.end());
 }
-void scanout(bool on) { machine().scanout_enabled = on; }
+void scanout(bool on) { MachineTesting::scanout() = on; }
 
 int mode() { return machine().vga.mode(); }
 Rgb6 dac(int index) {
@@ -36,12 +46,12 @@ Rgb6 dac(int index) {
 std::uint8_t pixel_mask() { return machine().vga.mask(); }
 const Frame& last_frame() { return machine().last_frame(); }
 
-void trace(bool on) { machine().tracing = on; }
-std::vector<Event> traced() { return machine().events; }
-std::vector<std::uint64_t> traced_dots() { return machine().event_dots; }
+void trace(bool on) { MachineTesting::tracing() = on; }
+std::vector<Event> traced() { return MachineTesting::events(); }
+std::vector<std::uint64_t> traced_dots() { return MachineTesting::event_dots(); }
 void clear_trace() {
-    machine().events.clear();
-    machine().event_dots.clear();
+    MachineTesting::events().clear();
+    MachineTesting::event_dots().clear();
 }
 
 std::string describe(const Event& e) {
