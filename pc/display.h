@@ -36,7 +36,10 @@ struct DisplayInput {
 class Display {
 public:
     virtual ~Display() = default;
-    virtual void present(const Frame&) {}  // at every retrace
+    // At every retrace. The frame stays as it is until the next present, so
+    // a display may keep a pointer to it meanwhile; its version tells a new
+    // picture from a repeated one.
+    virtual void present(const Frame&) {}
     virtual DisplayInput pump(const PointerState&) { return {}; }
     virtual void mode_changed(int /*mode*/) {}
     virtual void text(std::string_view s);  // the program's console output (standard output by default)

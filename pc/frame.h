@@ -13,6 +13,10 @@ struct Frame {
     // False for the picture the display held when the program left mode 13h,
     // after the last retrace: it keeps that retrace's number, not its picture.
     bool at_retrace = true;
+    // Counts the pictures: it changes exactly when what a display would show
+    // changes, so that a display or recorder tells a new picture from a
+    // repeated one without keeping a copy to compare.
+    std::uint64_t version = 0;
     int mode = 3;                                 // 0x13 graphics, 3 text
     bool pointer_visible = false;                 // mouse pointer, drawn by hosts
     int pointer_x = 0, pointer_y = 0;             // in screen pixels

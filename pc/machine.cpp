@@ -76,7 +76,7 @@ void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
     heap.reset(-1);
     clock.reset(false, RETRACE_DOTS);
     frames_ = 0;
-    frame_ = Frame{};
+    *frame_ = Frame{};
     key_frames_.clear();
     next_key_ = 0;
     hold_frame_ = 0;
@@ -138,16 +138,10 @@ void Machine::retrace(std::uint64_t number, bool show) {
     }
     frames_ = number;
     if (show && scanout_enabled_) {
-        vga.scanout(frame_);
-        frame_.number = number;
-        frame_.dot = number * FRAME_DOTS;
-        frame_.at_retrace = true;
-        frame_.pointer_visible = mouse.visible() && frame_.mode == 0x13;
-        frame_.pointer_x = mouse.pixel_x();
-        frame_.pointer_y = mouse.pixel_y();
-        if (display_) display_->present(frame_);
+        scan_out(number, number * FRAME_DOTS, true, true);
+        if (display_) display_->present(*frame_);
         for (auto& s : recorders_) {
-            s->present(frame_);
+            s->present(*frame_);
             if (s->failed() && !told_failure_ && display_) {
                 told_failure_ = true;
                 display_->recording_failed();
@@ -167,16 +161,33 @@ void Machine::retrace(std::uint64_t number, bool show) {
             host_sleep(std::chrono::milliseconds(10));
             pump();
             // The pointer still follows the hand (the display's picture only).
-            bool visible = mouse.visible() && frame_.mode == 0x13;
-            if (visible != frame_.pointer_visible || mouse.pixel_x() != frame_.pointer_x ||
-                mouse.pixel_y() != frame_.pointer_y) {
-                frame_.pointer_visible = visible;
-                frame_.pointer_x = mouse.pixel_x();
-                frame_.pointer_y = mouse.pixel_y();
-                display_->present(frame_);
-            }
+            pointer_moved();
         }
     }
+}
+
+void Machine::scan_out(std::uint64_t number, std::uint64_t dot, bool at_retrace, bool pointer) {
+    Frame& f = *next_;
+    vga.scanout(f);
+    f.number = number;
+    f.dot = dot;
+    f.at_retrace = at_retrace;
+    f.pointer_visible = pointer && mouse.visible() && f.mode == 0x13;
+    f.pointer_x = mouse.pixel_x();
+    f.pointer_y = mouse.pixel_y();
+    f.version = f.shows_same(*frame_) ? frame_->version : frame_->version + 1;
+    std::swap(frame_, next_);
+}
+
+void Machine::pointer_moved() {
+    Frame& f = *frame_;
+    const bool visible = mouse.visible() && f.mode == 0x13;
+    if (visible == f.pointer_visible && mouse.pixel_x() == f.pointer_x && mouse.pixel_y() == f.pointer_y) return;
+    f.pointer_visible = visible;
+    f.pointer_x = mouse.pixel_x();
+    f.pointer_y = mouse.pixel_y();
+    ++f.version;
+    display_->present(f);
 }
 
 void Machine::pump() {
@@ -273,11 +284,8 @@ std::uint8_t Machine::read_status(int awaited) {
 void Machine::set_mode(std::uint8_t al) {
     if (vga.mode() == 0x13 && (al & 0x7F) != 0x13 && scanout_enabled_) {
         // What was on the display until this moment: the recordings end with it.
-        vga.scanout(frame_);
-        frame_.dot = clock.now();
-        frame_.at_retrace = false;
-        frame_.pointer_visible = false;
-        for (auto& s : recorders_) s->present(frame_);
+        scan_out(frame_->number, clock.now(), false, false);
+        for (auto& s : recorders_) s->present(*frame_);
     }
     vga.set_mode(al);
     if (display_) display_->mode_changed(vga.mode());

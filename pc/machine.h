@@ -81,7 +81,7 @@ public:
     const std::string& installed_pictures();  // beside the installed program, or empty
 
     std::uint64_t frames() const { return frames_; }
-    const Frame& last_frame() const { return frame_; }
+    const Frame& last_frame() const { return *frame_; }
     void schedule_key(std::uint64_t frame);
     // End of process: hosts finish (files complete, terminal restored). False
     // when a recording or screenshot could not be written.
@@ -114,7 +114,11 @@ private:
     std::uint64_t frames_ = 0;  // retraces begun
     static constexpr unsigned LOOK_EVERY = 256;  // real clock: calls between looks at the host's clock
     unsigned calls_unlooked_ = 0;
-    Frame frame_;
+    // The picture shown last and a buffer for the next scanout: swapped, so
+    // that each new picture is compared with the one before once, here.
+    std::unique_ptr<Frame> frame_ = std::make_unique<Frame>(), next_ = std::make_unique<Frame>();
+    void scan_out(std::uint64_t number, std::uint64_t dot, bool at_retrace, bool pointer);
+    void pointer_moved();  // the same picture with the pointer where it is now
     std::unique_ptr<pc_host::Display> display_;
     std::vector<std::unique_ptr<pc_host::Recorder>> recorders_;
     std::vector<std::uint64_t> key_frames_;

@@ -1,6 +1,7 @@
 // The page's side of the browser host: the canvas, the keys, the pointer,
 // full screen, screenshots and the program's end. The program calls show(),
-// nextKey(), takePointer() and text() (pc/display/browser.cpp).
+// nextKey(), takePointer(), takeShotWanted(), shot(), keep() and text()
+// (pc/display/browser.cpp).
 "use strict";
 
 // USB HID usages by the page's key codes: the table every host's keys go through.
@@ -88,6 +89,7 @@ class Tredici {
     this.index = new Uint8Array(64000);
     this.rgb = new Uint8Array(768);
     this.status = null;
+    this.shotWanted = false;
     this.painting = false;
     window.addEventListener("keydown", (e) => this.keydown(e));
     window.addEventListener("resize", () => this.draw());
@@ -149,10 +151,10 @@ class Tredici {
     document.getElementById("sample").hidden = false;
   }
 
-  show(rgba, index, rgb) {
-    this.pictureContext.putImageData(new ImageData(new Uint8ClampedArray(rgba), 320, 200), 0, 0);
-    this.index.set(index);
-    this.rgb.set(rgb);
+  // The picture's colours, a view of the program's memory: painted, never kept.
+  show(rgba) {
+    const view = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+    this.pictureContext.putImageData(new ImageData(view, 320, 200), 0, 0);
     this.frames++;
     if (this.firstFrame === null) this.firstFrame = performance.now();
     // Painted at the page's own pace, once however many pictures came.
@@ -236,8 +238,31 @@ class Tredici {
     else this.stage.requestFullscreen();
   }
 
-  async screenshot() {
+  // The indexed picture is asked for only when a screenshot is: the program
+  // answers at its next turn with shot(), or has left it with keep() at its end.
+  screenshot() {
     if (!this.frames) return;
+    if (this.status !== null) this.saveShot();
+    else this.shotWanted = true;
+  }
+
+  takeShotWanted() {
+    const wanted = this.shotWanted;
+    this.shotWanted = false;
+    return wanted;
+  }
+
+  keep(index, rgb) {
+    this.index.set(index);
+    this.rgb.set(rgb);
+  }
+
+  shot(index, rgb) {
+    this.keep(index, rgb);
+    this.saveShot();
+  }
+
+  async saveShot() {
     const blob = await indexedPng(this.index, this.rgb);
     const a = document.createElement("a");
     const t = new Date();

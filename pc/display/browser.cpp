@@ -9,12 +9,16 @@
 
 #include "pc/display/displays.h"
 #include "pc/display/keys.h"
-#include "pc/display/pointer.h"
+#include "pc/display/frame_rgb.h"
 
 // clang-format off
-EM_JS(void, page_show, (const std::uint8_t* rgba, const std::uint8_t* index, const std::uint8_t* rgb), {
-    Module.tredici.show(HEAPU8.subarray(rgba, rgba + 256000), HEAPU8.subarray(index, index + 64000),
-                        HEAPU8.subarray(rgb, rgb + 768));
+EM_JS(void, page_show, (const std::uint32_t* rgba), { Module.tredici.show(HEAPU8.subarray(rgba, rgba + 256000)); });
+// A screenshot asked for: the indexed picture and its palette, copied by the page.
+EM_JS(int, page_shot_wanted, (), { return Module.tredici.takeShotWanted() ? 1 : 0; });
+EM_JS(void, page_shot, (const std::uint8_t* index, const std::uint8_t* rgb, int keep_only), {
+    const i = HEAPU8.subarray(index, index + 64000), c = HEAPU8.subarray(rgb, rgb + 768);
+    if (keep_only) Module.tredici.keep(i, c);
+    else Module.tredici.shot(i, c);
 });
 // A key as its USB HID usage, with Shift (bit 9) and Ctrl (bit 10); -1: none.
 EM_JS(int, page_next_key, (), { return Module.tredici.nextKey(); });
@@ -33,30 +37,20 @@ namespace {
 
 class PageDisplay : public pc_host::Display {
 public:
+    // The frame stays as it is until the next present: kept by pointer for a
+    // screenshot, and turned into the page's colours only when it is new.
     void present(const Frame& f) override {
-        if (shown_any_ && f.shows_same(shown_)) return;
-        shown_ = f;
+        last_ = &f;
+        if (shown_any_ && f.version == shown_version_) return;
+        shown_version_ = f.version;
         shown_any_ = true;
-        rgb_.resize(64000);
-        for (int i = 0; i < 64000; ++i) {
-            const std::uint8_t* c = &f.rgb[std::size_t(f.index[std::size_t(i)]) * 3];
-            rgb_[std::size_t(i)] = std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
-        }
-        if (f.pointer_visible) draw_pointer(rgb_.data(), f.pointer_x, f.pointer_y);
-        rgba_.resize(256000);
-        for (int i = 0; i < 64000; ++i) {
-            std::uint32_t p = rgb_[std::size_t(i)];
-            std::uint8_t* o = &rgba_[std::size_t(i) * 4];
-            o[0] = std::uint8_t(p >> 16);
-            o[1] = std::uint8_t(p >> 8);
-            o[2] = std::uint8_t(p);
-            o[3] = 255;
-        }
-        page_show(rgba_.data(), f.index.data(), f.rgb.data());
+        frame_to_rgb(f, rgba_.data(), Frame::W, PixelFormat::RgbaBytes);
+        page_show(rgba_.data());
     }
 
     pc_host::DisplayInput pump(const pc_host::PointerState&) override {
         pc_host::DisplayInput in;
+        if (last_ && page_shot_wanted()) page_shot(last_->index.data(), last_->rgb.data(), 0);
         for (int k; (k = page_next_key()) >= 0;) {
             if (auto pk = pc_key_for_usage(k & 0x1FF, (k >> 9) & 1, (k >> 10) & 1)) in.keys.push_back(*pk);
         }
@@ -70,12 +64,17 @@ public:
     void text(std::string_view s) override { page_text(s.data(), int(s.size())); }
     bool paused() const override { return page_hidden() != 0; }  // the tab is hidden
     bool has_pointer_device() const override { return true; }
+    // The last picture stays with the page, for a screenshot after the end.
+    void finish(const std::vector<PcKey>&) override {
+        if (last_) page_shot(last_->index.data(), last_->rgb.data(), 1);
+        last_ = nullptr;
+    }
 
 private:
-    Frame shown_;
+    const Frame* last_ = nullptr;
+    std::uint64_t shown_version_ = 0;
     bool shown_any_ = false;
-    std::vector<std::uint32_t> rgb_;
-    std::vector<std::uint8_t> rgba_;
+    std::vector<std::uint32_t> rgba_ = std::vector<std::uint32_t>(64000);
 };
 
 }  // namespace

@@ -4,5 +4,7 @@
 
 #include <cstdint>
 
-// Draws into a 320 x 200 buffer of 0xRRGGBB pixels.
-void draw_pointer(std::uint32_t* pixels, int x, int y);
+// Draws into a 320 x 200 picture of 32-bit pixels, rows `pitch` apart;
+// `alpha` goes into every pixel drawn (white and black read the same in any
+// byte order), `dim` as the picture under it.
+void draw_pointer(std::uint32_t* pixels, int pitch, int x, int y, std::uint32_t alpha = 0, bool dim = false);

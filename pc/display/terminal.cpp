@@ -34,8 +34,9 @@
 #include "pc/display/terminal_keys.h"
 #include "pc/display/terminal_picture.h"
 #include "pc/display/terminfo.h"
+#include "pc/display/frame_rgb.h"
 #include "pc/display/layout.h"
-#include "pc/display/pointer.h"
+#include "pc/display/mailbox.h"
 #include "pc/timing.h"
 
 namespace {
@@ -277,10 +278,7 @@ public:
         if (!picture) return;
         enter_screen();
         start_writer();
-        if (have_frame_) {
-            posted_ = last_;
-            post(last_);
-        }
+        drawn_any_ = false;  // the next picture is drawn, whole
     }
 
     void mode_changed(int mode) override {
@@ -306,16 +304,22 @@ public:
 
     void present(const Frame& f) override {
         if (!g_picture || f.mode != 0x13) return;
-        last_ = f;
-        have_frame_ = true;
+        if (shot_wanted_) {  // F12: this picture, the one on the screen now
+            shot_wanted_ = false;
+            screenshot(f);
+        }
         // About 35 pictures a second are plenty for a terminal, and half the
         // bytes; a picture the same as the one drawn last is not drawn again.
         if (drawn_any_ && f.dot - last_dot_ < pc_timing::DOTS_PER_SECOND / 36 && !g_resized) return;
-        if (drawn_any_ && !g_resized && f.shows_same(posted_)) return;
-        posted_ = f;
+        if (drawn_any_ && !g_resized && f.version == posted_version_) return;
+        posted_version_ = f.version;
         last_dot_ = f.dot;
         drawn_any_ = true;
-        post(f);
+        // The picture's one copy, into the mailbox's buffer.
+        Posted& p = mailbox_.next();
+        p.frame = f;
+        p.status = status_text();
+        mailbox_.post();
     }
 
     pc_host::DisplayInput pump(const pc_host::PointerState&) override {
@@ -364,7 +368,7 @@ public:
         if (o_.stats)
             std::fprintf(stderr, "tredici: terminal: %llu pictures drawn, %llu dropped (the terminal was busy)\n",
                          static_cast<unsigned long long>(drawn_.load()),
-                         static_cast<unsigned long long>(dropped_.load()));
+                         static_cast<unsigned long long>(mailbox_.dropped()));
     }
 
     ~TerminalHost() override {
@@ -411,7 +415,7 @@ private:
         std::uint64_t now = now_ms();
         while ((n = ::read(STDIN_FILENO, buf, sizeof buf)) > 0) keys_.feed(buf, std::size_t(n), now);
         for (const TerminalKey& k : keys_.take(now, final)) {
-            if (k.screenshot) screenshot();
+            if (k.screenshot) shot_wanted_ = true;
             else if (k.interrupt) ending::note_typed_interrupt();
             else if (k.suspend) g_stop_asked = may_stop_;
             else out.push_back(k.key);
@@ -424,10 +428,9 @@ private:
                                  .count());
     }
 
-    void screenshot() {
-        if (!have_frame_) return;
+    void screenshot(const Frame& f) {
         std::string error, name;
-        if (save_screenshot(o_.shots, o_.title, last_, false, name, error)) text("tredici: screenshot " + name + "\n");
+        if (save_screenshot(o_.shots, o_.title, f, false, name, error)) text("tredici: screenshot " + name + "\n");
         else text("tredici: could not write the screenshot: " + error + "\n");
     }
 
@@ -460,11 +463,7 @@ private:
             out_ = "\x1b[0m\x1b[2J";
         }
         rgb_.resize(320 * 200);
-        for (int i = 0; i < 320 * 200; ++i) {
-            const std::uint8_t* c = &f.rgb[f.index[i] * 3];
-            rgb_[i] = std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
-        }
-        if (f.pointer_visible) draw_pointer(rgb_.data(), f.pointer_x, f.pointer_y);
+        frame_to_rgb(f, rgb_.data(), Frame::W, PixelFormat::Rgb);
         if (picture_) {
             draw_pixels(status);
             return;
@@ -480,44 +479,23 @@ private:
     // while the one before is still being written replaces any that waits.
     void start_writer() {
         if (writer_.joinable()) return;
-        stop_ = false;
+        mailbox_.start();
         writer_ = std::thread([this] { write_pictures(); });
     }
 
     void stop_writer() {
         if (!writer_.joinable()) return;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            stop_ = true;
-        }
-        wake_.notify_all();
+        mailbox_.stop();
         writer_.join();
-    }
-
-    void post(const Frame& f) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (full_) ++dropped_;
-            mailbox_ = f;
-            mailbox_status_ = status_text();
-            full_ = true;
-        }
-        wake_.notify_all();
     }
 
     void write_pictures() {
         while (true) {
-            Frame f;
-            std::string status;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [this] { return full_ || stop_; });
-                if (!full_) return;  // stopping, and nothing waits
-                f = mailbox_;
-                status = mailbox_status_;
-                full_ = false;
+            if (!mailbox_.take(shown_, std::chrono::seconds(1))) {
+                if (mailbox_.stopping()) return;  // stopping, and nothing waits
+                continue;
             }
-            draw(f, status);
+            draw(shown_->frame, shown_->status);
             ++drawn_;
         }
     }
@@ -566,12 +544,13 @@ private:
     std::vector<std::uint32_t> rgb_;
     // Handed from the PC's thread to the writer.
     std::thread writer_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    Frame mailbox_;
-    std::string mailbox_status_;
-    bool full_ = false, stop_ = false;
-    std::atomic<std::uint64_t> drawn_{0}, dropped_{0};
+    struct Posted {
+        Frame frame;
+        std::string status;  // the bottom line
+    };
+    Mailbox<Posted> mailbox_;
+    std::unique_ptr<Posted> shown_ = std::make_unique<Posted>();  // the writer's
+    std::atomic<std::uint64_t> drawn_{0};
 
     TerminalKeys keys_;
     ColourDepth depth_ = ColourDepth::True;
@@ -585,8 +564,8 @@ private:
     int told_cell_w_ = 0, told_cell_h_ = 0;
     TerminalOptions o_;
     std::string keypad_xmit_;
-    Frame last_, posted_;
-    bool have_frame_ = false;
+    std::uint64_t posted_version_ = 0;
+    bool shot_wanted_ = false;  // F12 was pressed: the next picture is saved
     std::string out_, messages_, shown_status_, failure_;
     std::uint64_t last_dot_ = 0;
     bool drawn_any_ = false;

@@ -27,8 +27,9 @@
 
 #include "pc/display/displays.h"
 #include "pc/display/keys.h"
+#include "pc/display/frame_rgb.h"
 #include "pc/display/layout.h"
-#include "pc/display/pointer.h"
+#include "pc/display/mailbox.h"
 #include "pc/record/screenshots.h"
 #include "pc/display/sharp_scaler.h"
 
@@ -78,27 +79,28 @@ public:
         return true;
     }
 
-    // The PC's thread: the newest picture into the mailbox.
+    // The PC's thread: a new picture into the mailbox (its one copy).
     void present(const Frame& f) override {
-        if (posted_any_ && f.shows_same(posted_)) return;
-        posted_ = f;
+        if (posted_any_ && f.version == posted_version_) return;
+        posted_version_ = f.version;
         posted_any_ = true;
-        post(f);
+        mailbox_.next() = f;
+        mailbox_.post();
     }
 
     void recording_failed() override {
         recording_failed_ = true;
-        std::lock_guard<std::mutex> lock(frame_mutex_);
         retitle_ = true;  // by the window's own thread
-        frame_ready_.notify_all();
+        mailbox_.wake();
     }
 
     void mode_changed(int mode) override {
         if (mode == 0x13) return;
-        Frame black;
+        Frame& black = mailbox_.next();
+        black = Frame{};
         black.mode = mode;
-        posted_ = black;
-        post(black);
+        posted_any_ = false;
+        mailbox_.post();
     }
 
     pc_host::DisplayInput pump(const pc_host::PointerState& pointer) override {
@@ -127,27 +129,13 @@ public:
         if (o_.stats)
             std::fprintf(stderr, "tredici: window: %llu pictures presented, %llu dropped (a newer one came first)\n",
                          static_cast<unsigned long long>(presented_.load()),
-                         static_cast<unsigned long long>(dropped_.load()));
+                         static_cast<unsigned long long>(mailbox_.dropped()));
     }
 
 private:
-    void post(const Frame& f) {
-        {
-            std::lock_guard<std::mutex> lock(frame_mutex_);
-            if (mailbox_full_) ++dropped_;
-            mailbox_ = f;
-            mailbox_full_ = true;
-        }
-        frame_ready_.notify_one();
-    }
-
     void stop() {
         if (!thread_.joinable()) return;
-        {
-            std::lock_guard<std::mutex> lock(frame_mutex_);
-            stopping_ = true;
-        }
-        frame_ready_.notify_one();
+        mailbox_.stop();
         // A thread stopped for good by a lost display is left to the exit.
         for (int waited = 0; waited < 3000 && !exited_ && !g_display_lost; ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -235,28 +223,10 @@ private:
         while (true) {
             SDL_Event e;
             while (SDL_PollEvent(&e)) event(e);
-            bool fresh = false;
-            {
-                std::unique_lock<std::mutex> lock(frame_mutex_);
-                if (!mailbox_full_ && !redraw_ && !stopping_)
-                    frame_ready_.wait_for(lock, std::chrono::milliseconds(5));
-                if (stopping_) return;
-                if (retitle_) {
-                    retitle_ = false;
-                    redraw_ = true;
-                    retitle_now_ = true;
-                }
-                if (mailbox_full_) {
-                    shown_ = mailbox_;
-                    mailbox_full_ = false;
-                    have_frame_ = true;
-                    fresh = true;
-                }
-            }
-            if (retitle_now_) {
-                retitle_now_ = false;
-                retitle();
-            }
+            const bool fresh = mailbox_.take(shown_, std::chrono::milliseconds(redraw_ ? 0 : 5));
+            if (mailbox_.stopping()) return;
+            if (fresh) have_frame_ = true;
+            if (retitle_.exchange(false)) retitle();
             if (!fresh && !redraw_) continue;
             if (!renderer_ || !o_.vsync) {
                 // Without vsync, no faster than the monitor refreshes.
@@ -389,31 +359,26 @@ private:
         }
     }
 
-    // The picture as 0xRRGGBB: black outside mode 13h, dimmed while paused.
-    void picture() {
-        const Frame& f = shown_;
-        if (!have_frame_ || f.mode != 0x13) {
-            std::fill(rgb_.begin(), rgb_.end(), 0u);
-            return;
-        }
-        for (int i = 0; i < 320 * 200; ++i) {
-            const std::uint8_t* c = &f.rgb[f.index[i] * 3];
-            rgb_[i] = std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
-        }
-        if (f.pointer_visible) draw_pointer(rgb_.data(), f.pointer_x, f.pointer_y);
-        if (paused())
-            for (auto& p : rgb_) p = (p >> 2) & 0x3F3F3Fu;  // a quarter of the light: paused
+    // The picture shown: black outside mode 13h or before the first one,
+    // dimmed while paused.
+    const Frame& showing() const {
+        static const Frame black{};
+        return have_frame_ ? *shown_ : black;
     }
 
     void draw() {
-        picture();
         if (renderer_) draw_with_gpu();
         else draw_with_cpu();
     }
 
     void draw_with_gpu() {
-        for (auto& p : rgb_) p |= 0xFF000000u;
-        SDL_UpdateTexture(picture_, nullptr, rgb_.data(), 320 * 4);
+        // Straight into the texture's own memory.
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(picture_, nullptr, &pixels, &pitch) == 0) {
+            frame_to_rgb(showing(), static_cast<std::uint32_t*>(pixels), pitch / 4, PixelFormat::Argb, paused());
+            SDL_UnlockTexture(picture_);
+        }
         int w = 0, h = 0;
         SDL_GetRendererOutputSize(renderer_, &w, &h);
         Rect d = fit_picture(w, h, o_.integer, o_.square);
@@ -456,6 +421,7 @@ private:
         d.x = std::max(d.x, 0);
         d.y = std::max(d.y, 0);
         if (d.w <= 0 || d.h <= 0) return;
+        frame_to_rgb(showing(), rgb_.data(), Frame::W, PixelFormat::Rgb, paused());  // the scaler's source
         scaler_.resize(d.w, d.h);
         bool direct = s->format->BytesPerPixel == 4 && s->format->Rmask == 0xFF0000u && s->format->Gmask == 0xFF00u &&
                       s->format->Bmask == 0xFFu;
@@ -494,7 +460,7 @@ private:
     void screenshot() {
         if (!have_frame_) return;
         std::string error, name;
-        if (save_screenshot(o_.shots, o_.title, shown_, o_.square, name, error))
+        if (save_screenshot(o_.shots, o_.title, *shown_, o_.square, name, error))
             std::fprintf(stderr, "tredici: screenshot %s\n", name.c_str());
         else
             std::fprintf(stderr, "tredici: could not write the screenshot: %s\n", error.c_str());
@@ -521,23 +487,19 @@ private:
     std::thread thread_;
 
     // Handed from the PC's thread to the window's.
-    std::mutex frame_mutex_;
-    std::condition_variable frame_ready_;
-    Frame mailbox_;
-    bool mailbox_full_ = false, stopping_ = false;
-    std::atomic<std::uint64_t> presented_{0}, dropped_{0};
+    Mailbox<Frame> mailbox_;
+    std::atomic<std::uint64_t> presented_{0};
     // Handed back.
     std::mutex input_mutex_;
     std::vector<PcKey> keys_;
     int mickeys_x_ = 0, mickeys_y_ = 0, buttons_ = -1, closes_ = 0;
     std::atomic<bool> exited_{false};
     std::atomic<bool> recording_failed_{false};
-    bool retitle_ = false;      // under frame_mutex_: the title is to change
-    bool retitle_now_ = false;  // the window's thread only
+    std::atomic<bool> retitle_{false};  // the window's thread is to set the title
     std::atomic<bool> user_paused_{false}, focus_paused_{false}, driver_in_use_{false}, pointer_shown_{false};
 
     // The PC's thread only.
-    Frame posted_;
+    std::uint64_t posted_version_ = 0;
     bool posted_any_ = false;
 
     // The window's thread only.
@@ -550,7 +512,7 @@ private:
     SharpScaler scaler_;
     std::vector<std::uint32_t> rgb_, scaled_;
     int surface_w_ = 0, surface_h_ = 0;
-    Frame shown_;
+    std::unique_ptr<Frame> shown_ = std::make_unique<Frame>();
     bool have_frame_ = false, redraw_ = false;
     bool fullscreen_ = false, cursor_hidden_ = false, grabbed_ = false;
     double rest_x_ = 0, rest_y_ = 0;

@@ -40,11 +40,13 @@ public:
             start(f);
             return;
         }
-        if (f.index == pending_.index && f.rgb == pending_.rgb) return;  // the same picture goes on
+        // The same picture goes on (the pointer, which recordings leave out, aside).
+        if (f.version == pending_.version || (f.index == pending_.index && f.rgb == pending_.rgb)) return;
         if (cs_at(f.dot) < emitted_cs_ + MIN_DELAY_CS) {
             // Too short to show on its own: the newer picture takes its place and its time.
             pending_.index = f.index;
             pending_.rgb = f.rgb;
+            pending_.version = f.version;
             return;
         }
         emit(cs_at(f.dot) - emitted_cs_);

@@ -148,7 +148,7 @@ public:
         std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(f.number));
         // A frame that shows what the one before showed is a second name
         // for that file (where the file system has them): the same bytes.
-        if (!previous_.empty() && f.shows_same(last_) && link_previous(name)) return;
+        if (!previous_.empty() && f.version == previous_version_ && link_previous(name)) return;
         files::OutputFile out;
         out.open_in(dirfd_, folder_, name);
         std::string error;
@@ -161,7 +161,7 @@ public:
         if (::fstatat(dirfd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) st = {};
         previous_ = name;
         previous_inode_ = st.st_ino;
-        last_ = f;
+        previous_version_ = f.version;
     }
     bool failed() const override { return failed_; }
 
@@ -192,10 +192,10 @@ private:
 
     std::string folder_, previous_;
     ino_t previous_inode_ = 0;
+    std::uint64_t previous_version_ = 0;  // the picture the file of previous_ holds
     int dirfd_ = -1;
     RecordSize size_;
     bool failed_ = false;
-    Frame last_;
 };
 
 }  // namespace
