@@ -9,23 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "pc/display/terminal_query.h"
 
-enum class PixelProtocol { None, Kitty, Sixels };
-
-// What the terminal answers, on a terminal in raw mode within `timeout_ms`:
-// a kitty graphics query, its cell size in pixels (CSI 16 t), kitty's
-// keyboard protocol (CSI ? u), and the device attributes, which every
-// terminal answers last.
-// A cell's size in pixels is believed only below this, whoever tells it.
-constexpr int MAX_CELL = 1000;
-
-struct TerminalAbilities {
-    PixelProtocol protocol = PixelProtocol::None;
-    int cell_w = 0, cell_h = 0;  // 0: not told
-    bool kitty_keys = false;
-    bool kitty_edits = false;  // kitty graphics whose pixels can be edited in part
-};
-TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms);
 bool sixels_available();  // built with chafa
 
 class TerminalPicture {
