@@ -32,8 +32,8 @@ RUN
     "$@" bash "$work/$name.sh" >"$work/$name.log" 2>&1 &
     local pid=$! id=""
     # The terminal's visible window (a terminal may make hidden ones too); a
-    # busy machine may take a while to start it.
-    for _ in $(seq 300); do
+    # busy machine (CI, with other tests beside) may take a while to start it.
+    for _ in $(seq 600); do
         id=$(xdotool search --onlyvisible --class "$class" 2>/dev/null | head -1) || true
         [ -n "$id" ] && break
         sleep 0.1
@@ -64,7 +64,7 @@ if command -v kitty >/dev/null; then
     # Keys: Esc with a key right after it is still Esc, then that key.
     KEY_ECHO_OUT="$work/keys.out" TREDICI_HOST=terminal "${kitty[@]}" "$echo_keys" >"$work/keys.log" 2>&1 &
     id=""
-    for _ in $(seq 300); do
+    for _ in $(seq 600); do
         id=$(xdotool search --onlyvisible --class kitty 2>/dev/null | head -1) || true
         [ -n "$id" ] && break
         sleep 0.1
