@@ -190,19 +190,15 @@ TEST(TerminalKeys, TheTerminalsAnswersAreNeverKeysHoweverLateTheyCome) {
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].key.ch, 0);
     // Ctrl+C and Ctrl+Z as the bytes a terminal without signals sends, and in kitty's form.
-    for (std::string bytes : {"\x03", "\x1b[99;5u"}) {
+    const struct { std::string bytes; bool interrupt; } signal_keys[] = {
+        {"\x03", true}, {"\x1b[99;5u", true}, {"\x1a", false}, {"\x1b[122;5u", false}};
+    for (auto& c : signal_keys) {
         TerminalKeys t;
-        t.feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+        t.feed(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), 0);
         keys = t.take(0);
-        ASSERT_EQ(keys.size(), 1u);
-        EXPECT_TRUE(keys[0].interrupt);
-    }
-    for (std::string bytes : {"\x1a", "\x1b[122;5u"}) {
-        TerminalKeys t;
-        t.feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
-        keys = t.take(0);
-        ASSERT_EQ(keys.size(), 1u);
-        EXPECT_TRUE(keys[0].suspend);
+        ASSERT_EQ(keys.size(), 1u) << c.bytes.substr(1);
+        EXPECT_EQ(keys[0].interrupt, c.interrupt) << c.bytes.substr(1);
+        EXPECT_EQ(keys[0].suspend, !c.interrupt) << c.bytes.substr(1);
     }
 }
 
