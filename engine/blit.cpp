@@ -111,7 +111,7 @@ bool fast_blit(byte* dest, const byte* src, std::uint32_t w, std::uint32_t h, st
     if (!Transparent) {
         if (w == 320) std::memcpy(to, from, span);
         else
-            for (std::uint32_t row = 0; row < h; ++row) std::memcpy(to + row * 320, from + row * 320, w);
+            for (std::uint32_t row = 0; row < h; ++row) std::memcpy(to + std::size_t(row) * 320, from + std::size_t(row) * 320, w);
         return true;
     }
 #ifdef __SSE2__
@@ -124,7 +124,7 @@ bool fast_blit(byte* dest, const byte* src, std::uint32_t w, std::uint32_t h, st
         return true;
     }
 #endif
-    for (std::uint32_t row = 0; row < h; ++row) forward_copy_skipping(to + row * 320, from + row * 320, w, skip);
+    for (std::uint32_t row = 0; row < h; ++row) forward_copy_skipping(to + std::size_t(row) * 320, from + std::size_t(row) * 320, w, skip);
     return true;
 }
 

@@ -179,7 +179,8 @@ int create_temp(const std::string& target, std::string& temp, std::string& error
     std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = folder + "." + base + "." + random_tag() + ".part";
+        temp = folder;
+        temp.append(".").append(base).append(".").append(random_tag()).append(".part");
         int fd = ::openat(dirfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) return fd;
         if (errno == EEXIST) continue;

@@ -6,8 +6,8 @@
 
 struct Frame {
     static constexpr int W = 320, H = 200;
-    std::array<std::uint8_t, W * H> index{};      // pixel bytes after the DAC mask
-    std::array<std::uint8_t, 256 * 3> rgb{};      // DAC entries scaled to 8 bits
+    std::array<std::uint8_t, std::size_t(W) * H> index{};  // pixel bytes after the DAC mask
+    std::array<std::uint8_t, std::size_t(256) * 3> rgb{};  // DAC entries scaled to 8 bits
     std::uint64_t number = 0;                     // retraces since boot
     std::uint64_t dot = 0;                        // time of the retrace, in pixel clocks
     // False for the picture the display held when the program left mode 13h,
@@ -28,7 +28,9 @@ struct Frame {
     }
 
     // Colour of the pixel at (x, y), 8-bit components.
-    const std::uint8_t* colour(int x, int y) const { return &rgb[index[y * W + x] * 3]; }
+    const std::uint8_t* colour(int x, int y) const {
+        return &rgb[std::size_t(index[std::size_t(y) * W + std::size_t(x)]) * 3];
+    }
 };
 
 // 6-bit DAC component to 8 bits, rounded.

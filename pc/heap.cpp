@@ -6,7 +6,7 @@
 #include <cstring>
 
 void* Heap::allocate(std::size_t bytes) {
-    if (budget_ >= 0 && (long long)(in_use_ + bytes) > budget_) return nullptr;
+    if (budget_ >= 0 && (long long)in_use_ + (long long)bytes > budget_) return nullptr;
     // Screen-sized blocks start on a page: two windows 16 bytes past a multiple
     // of 4096 apart make the processor stall a copy between them (4K aliasing).
     std::size_t align = bytes >= 4096 ? 4096 : alignof(std::max_align_t);

@@ -133,7 +133,7 @@ void Machine::retrace(std::uint64_t number, bool show) {
         // How late this retrace is handled after it began (real clock).
         std::uint64_t late = clock.now() - std::min(clock.now(), number * FRAME_DOTS);
         latest_ = std::max(latest_, late);
-        late_sum_ += late;
+        late_sum_ += double(late);
         retraces_seen_ += number - frames_;
     }
     frames_ = number;
@@ -355,7 +355,7 @@ bool Machine::finish() {
                      "tredici: %llu retraces began in %.3f s of the %s clock (%.3f Hz; 70.086 Hz is on time), "
                      "handled %.2f ms late at most, %.3f ms on average\n",
                      static_cast<unsigned long long>(frames_), seconds, clock.real() ? "real" : "virtual",
-                     seconds > 0 ? double(frames_) / seconds : 0.0, latest_ * 1000.0 / Clock::DOTS_PER_SECOND,
+                     seconds > 0 ? double(frames_) / seconds : 0.0, double(latest_) * 1000.0 / Clock::DOTS_PER_SECOND,
                      retraces_seen_ ? late_sum_ * 1000.0 / Clock::DOTS_PER_SECOND / double(retraces_seen_) : 0.0);
     }
     for (auto& s : recorders_) {

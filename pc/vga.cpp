@@ -57,7 +57,7 @@ void Vga::scanout(Frame& frame) const {
     }
     if (rgb_stale_) {
         for (int i = 0; i < 256; ++i)
-            for (int c = 0; c < 3; ++c) rgb_[std::size_t(i * 3 + c)] = dac_to_8bit(dac_[i][c]);
+            for (int c = 0; c < 3; ++c) rgb_[std::size_t(i) * 3 + std::size_t(c)] = dac_to_8bit(dac_[i][c]);
         rgb_stale_ = false;
     }
     std::memcpy(frame.rgb.data(), rgb_.data(), rgb_.size());

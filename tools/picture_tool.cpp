@@ -113,9 +113,7 @@ int main(int argc, char** argv) {
         std::vector<std::uint8_t> f;
         pictures::Picture p;
         std::string error;
-        if (!pictures::read_file(argv[2], f, &error)) {
-            complain(argv[2], error);
-        } else if (!pictures::decode_pcx(f, p, error)) {
+        if (!pictures::read_file(argv[2], f, &error) || !pictures::decode_pcx(f, p, error)) {
             complain(argv[2], error);
         } else if (!pictures::save_png(argv[3], p, error)) {
             std::fprintf(stderr, "tredici-pictures: cannot write %s\n", error.c_str());

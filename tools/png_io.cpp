@@ -80,9 +80,9 @@ bool load_png(const std::string& path, Picture& p, std::string& error) {
             }
             std::uint8_t n = std::uint8_t(colours.size());
             it = colours.emplace(c, n).first;
-            p.palette[n * 3] = rgb[3 * i];
-            p.palette[n * 3 + 1] = rgb[3 * i + 1];
-            p.palette[n * 3 + 2] = rgb[3 * i + 2];
+            p.palette[std::size_t(n) * 3] = rgb[3 * i];
+            p.palette[std::size_t(n) * 3 + 1] = rgb[3 * i + 1];
+            p.palette[std::size_t(n) * 3 + 2] = rgb[3 * i + 2];
         }
         p.pixels[i] = it->second;
     }

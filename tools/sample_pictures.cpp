@@ -16,9 +16,9 @@ std::uint32_t hash(std::uint32_t x, std::uint32_t y, std::uint32_t salt = 0) {
 
 void set(Picture& p, int index, double r, double g, double b) {
     auto c = [](double v) { return std::uint8_t(std::clamp(std::lround(v), 0L, 255L)); };
-    p.palette[index * 3] = c(r);
-    p.palette[index * 3 + 1] = c(g);
-    p.palette[index * 3 + 2] = c(b);
+    p.palette[std::size_t(index) * 3] = c(r);
+    p.palette[std::size_t(index) * 3 + 1] = c(g);
+    p.palette[std::size_t(index) * 3 + 2] = c(b);
 }
 
 // Light from the upper left, in front. Returns shade 0..1 and specular 0..1

@@ -46,7 +46,7 @@ void SharpScaler::resize(int w, int h) {
 void SharpScaler::scale(const std::uint32_t* src, std::uint32_t* dst, int pitch) {
     if (w_ == 0 || h_ == 0) return;
     for (int y = 0; y < 200; ++y) {
-        const std::uint32_t* s = src + y * 320;
+        const std::uint32_t* s = src + std::size_t(y) * 320;
         std::uint32_t* d = &across_[std::size_t(y) * std::size_t(w_)];
         for (int x = 0; x < w_; ++x) {
             const Tap& t = cols_[std::size_t(x)];

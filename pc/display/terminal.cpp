@@ -462,7 +462,7 @@ private:
             if (cells_) cells_->forget();
             out_ = "\x1b[0m\x1b[2J";
         }
-        rgb_.resize(320 * 200);
+        rgb_.resize(std::size_t(Frame::W) * Frame::H);
         frame_to_rgb(f, rgb_.data(), Frame::W, PixelFormat::Rgb);
         if (picture_) {
             draw_pixels(status);

@@ -133,7 +133,7 @@ void TerminalCells::draw(const std::uint32_t* rgb, int left, int top, int cols, 
             std::uint32_t cell_parts[6];
             for (int py = 0; py < sy; ++py)
                 for (int px = 0; px < sx; ++px)
-                    cell_parts[py * sx + px] = parts_[std::size_t(row * sy + py) * gw + col * sx + px];
+                    cell_parts[py * sx + px] = parts_[std::size_t(row * sy + py) * gw + std::size_t(col) * sx + px];
             Cell cell = encode(cell_parts);
             Cell& shown = shown_[std::size_t(row) * cols + col];
             if (cell == shown) continue;

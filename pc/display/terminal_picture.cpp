@@ -107,7 +107,7 @@ struct TerminalPicture::Impl {
             const std::uint32_t* row = &scaled[std::size_t(r0 * cell_h + y) * w + std::size_t(c0) * cell_w];
             std::uint8_t* o = &bytes[std::size_t(y) * pw * 4];
             for (int x = 0; x < pw; ++x) {
-                o[4 * x] = std::uint8_t(row[x] >> 16);
+                o[4 * std::size_t(x)] = std::uint8_t(row[x] >> 16);
                 o[4 * x + 1] = std::uint8_t(row[x] >> 8);
                 o[4 * x + 2] = std::uint8_t(row[x]);
                 o[4 * x + 3] = 255;
@@ -177,7 +177,7 @@ struct TerminalPicture::Impl {
             const std::uint32_t* row = &scaled[std::size_t(y0 + y) * w + std::size_t(x0)];
             std::uint8_t* o = &bytes[std::size_t(y) * pw * 3];
             for (int x = 0; x < pw; ++x) {
-                o[3 * x] = std::uint8_t(row[x] >> 16);
+                o[3 * std::size_t(x)] = std::uint8_t(row[x] >> 16);
                 o[3 * x + 1] = std::uint8_t(row[x] >> 8);
                 o[3 * x + 2] = std::uint8_t(row[x]);
             }

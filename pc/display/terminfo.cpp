@@ -19,7 +19,8 @@ bool loaded() {
 const char* terminfo_string(const char* name) {
     if (!loaded()) return nullptr;
     const char* s = tigetstr(const_cast<char*>(name));
-    return s && s != reinterpret_cast<const char*>(-1) ? s : nullptr;
+    // (char*)-1 is terminfo's own "not a string capability".
+    return s && s != reinterpret_cast<const char*>(-1) ? s : nullptr;  // NOLINT(performance-no-int-to-ptr)
 }
 int terminfo_number(const char* name) {
     if (!loaded()) return -1;

@@ -213,7 +213,7 @@ private:
             why = std::string("no window surface: ") + SDL_GetError();
             return false;
         }
-        rgb_.assign(320 * 200, 0);
+        rgb_.assign(std::size_t(Frame::W) * Frame::H, 0);
         redraw_ = true;
         return true;
     }
@@ -436,8 +436,8 @@ private:
             scaled_.resize(std::size_t(d.w) * std::size_t(d.h));
             scaler_.scale(rgb_.data(), scaled_.data(), d.w);
             SDL_ConvertPixels(d.w, d.h, SDL_PIXELFORMAT_ARGB8888, scaled_.data(), d.w * 4, s->format->format,
-                              static_cast<std::uint8_t*>(s->pixels) + d.y * s->pitch +
-                                  d.x * s->format->BytesPerPixel,
+                              static_cast<std::uint8_t*>(s->pixels) + std::ptrdiff_t(d.y) * s->pitch +
+                                  std::ptrdiff_t(d.x) * s->format->BytesPerPixel,
                               s->pitch);
         }
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);

@@ -101,7 +101,7 @@ private:
 
     static ColorMapObject* palette_of(const Frame& f) {
         GifColorType colours[256];
-        for (int i = 0; i < 256; ++i) colours[i] = {f.rgb[3 * i], f.rgb[3 * i + 1], f.rgb[3 * i + 2]};
+        for (std::size_t i = 0; i < 256; ++i) colours[i] = {f.rgb[3 * i], f.rgb[3 * i + 1], f.rgb[3 * i + 2]};
         return GifMakeMapObject(256, colours);
     }
 
@@ -139,7 +139,7 @@ private:
             image.height = bottom_out - top_out + 1;
             pixels.reserve(std::size_t(image.width) * std::size_t(image.height));
             for (int y = top_out; y <= bottom_out; ++y) {
-                const std::uint8_t* row = &pending_.index[(y * 200 / 480) * 320];
+                const std::uint8_t* row = &pending_.index[std::size_t(y * 200 / 480) * 320];
                 for (int x = 0; x < image.width; ++x) pixels.push_back(row[(image.left + x) / 2]);
             }
         }
@@ -178,8 +178,8 @@ private:
     void changed_rect(int& left, int& top, int& right, int& bottom) const {
         left = 320; top = 200; right = -1; bottom = -1;
         for (int y = 0; y < 200; ++y) {
-            const std::uint8_t* a = &pending_.index[y * 320];
-            const std::uint8_t* b = &shown_.index[y * 320];
+            const std::uint8_t* a = &pending_.index[std::size_t(y) * 320];
+            const std::uint8_t* b = &shown_.index[std::size_t(y) * 320];
             if (std::memcmp(a, b, 320) == 0) continue;
             top = std::min(top, y);
             bottom = y;

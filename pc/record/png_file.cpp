@@ -62,17 +62,17 @@ bool write_rows(files::OutputFile& out, int width, int height, int colour_type, 
 
 bool write_indexed(files::OutputFile& out, const Frame& frame, std::string& error, RecordSize size, bool fast) {
     std::vector<png_color> pal(256);
-    for (int i = 0; i < 256; ++i) pal[i] = {frame.rgb[i * 3], frame.rgb[i * 3 + 1], frame.rgb[i * 3 + 2]};
+    for (std::size_t i = 0; i < 256; ++i) pal[i] = {frame.rgb[i * 3], frame.rgb[i * 3 + 1], frame.rgb[i * 3 + 2]};
     if (size == RecordSize::FourThree) {
         // 640 x 480: each pixel twice across, each row two or three times down.
         std::vector<png_byte> wide(std::size_t(Frame::H) * 640);
-        for (int i = 0; i < Frame::H * 640; ++i) wide[std::size_t(i)] = frame.index[std::size_t(i / 640 * 320 + i % 640 / 2)];
+        for (int i = 0; i < Frame::H * 640; ++i) wide[std::size_t(i)] = frame.index[std::size_t(i / 640) * 320 + std::size_t(i % 640 / 2)];
         std::vector<png_bytep> rows(480);
         for (int y = 0; y < 480; ++y) rows[std::size_t(y)] = &wide[std::size_t(y * 200 / 480) * 640];
         return write_rows(out, 640, 480, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, fast);
     }
     std::vector<png_bytep> rows(Frame::H);
-    for (int y = 0; y < Frame::H; ++y) rows[y] = const_cast<png_bytep>(&frame.index[y * Frame::W]);
+    for (int y = 0; y < Frame::H; ++y) rows[y] = const_cast<png_bytep>(&frame.index[std::size_t(y) * Frame::W]);
     return write_rows(out, Frame::W, Frame::H, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, fast);
 }
 

@@ -26,7 +26,10 @@ std::string pictures_folder(const std::string& home) {
         if (line.rfind("XDG_PICTURES_DIR=", 0) != 0) continue;
         std::string v = line.substr(17);
         if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
-        if (v.rfind("$HOME", 0) == 0) v = home + v.substr(5);
+        if (v.rfind("$HOME", 0) == 0) {
+            std::string path = home;
+            v = std::move(path.append(v, 5));
+        }
         if (!v.empty() && v.front() == '/') return v;
     }
     return home + "/Pictures";
@@ -69,7 +72,8 @@ bool save_screenshot(const std::string& folder_setting, const std::string& progr
     for (int n = 1; n < 100000; ++n) {
         char number[16];
         std::snprintf(number, sizeof number, "-shot-%03d", n);
-        std::string base = folder + "/" + program + number;
+        std::string base = folder;
+        base.append("/").append(program).append(number);
         std::string small = base + ".png", large = base + (square ? "-16x10.png" : "-4x3.png");
         struct stat st;
         if (::lstat(small.c_str(), &st) == 0 || ::lstat(large.c_str(), &st) == 0) continue;
