@@ -25,8 +25,8 @@ void BM_move_firebasso(benchmark::State& s) {
         move_firebasso();
         benchmark::ClobberMemory();
     }
-    s.counters["ns_per_pixel"] = benchmark::Counter(64000, benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+    s.counters["ns_per_pixel"] =
+        benchmark::Counter(64000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_move_firebasso);
 
@@ -79,7 +79,8 @@ void BM_RotateFullScreenImage_reference(benchmark::State& s) {
             std::uint8_t* row = tempscreen + (y + 100) * 320;
             for (int x = 0; x < 320; ++x, u += du, v += dv) {
                 int xt = u >> 10, yt = v >> 10;
-                if (unsigned(xt + 159) < 319u && unsigned(yt + 99) < 199u) row[x] = virtualscreen[(yt + 100) * 320 + xt + 160];
+                if (unsigned(xt + 159) < 319u && unsigned(yt + 99) < 199u)
+                    row[x] = virtualscreen[(yt + 100) * 320 + xt + 160];
             }
         }
         benchmark::ClobberMemory();

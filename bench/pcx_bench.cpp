@@ -16,9 +16,9 @@
 namespace {
 
 struct Picture {
-    std::vector<std::uint8_t> pcx;            // the whole file
-    std::vector<std::uint8_t> index, rgb;     // 320 x 200, and the palette
-    std::vector<std::uint8_t> png;            // the same as a PNG
+    std::vector<std::uint8_t> pcx;         // the whole file
+    std::vector<std::uint8_t> index, rgb;  // 320 x 200, and the palette
+    std::vector<std::uint8_t> png;         // the same as a PNG
 };
 
 std::vector<std::uint8_t> read_file(const char* name) {

@@ -9,12 +9,17 @@ PAL firepall[1536] = {};
 void enerate_fire_palette(PAL* pal) {
     std::int8_t r = 0, g = 0, b = 0;
     int col = 0;
-    auto up = [](std::int8_t& c) { if (c < 63) ++c; };
-    auto down = [](std::int8_t& c) { if (c > 0) --c; };
+    auto up = [](std::int8_t& c) {
+        if (c < 63) ++c;
+    };
+    auto down = [](std::int8_t& c) {
+        if (c > 0) --c;
+    };
     for (int segment = 1; segment <= 8; ++segment)
         for (int i = 0; i < 64; ++i) {
             pal[col++] = {r, g, b};
             bool even = i % 2 == 0;
+            // clang-format off
             switch (segment) {
             case 1: up(r); up(g); up(b); break;                        // black to white
             case 2: down(b); break;                                    // to yellow
@@ -25,6 +30,7 @@ void enerate_fire_palette(PAL* pal) {
             case 7: if (even) up(b); if (even) up(g); down(r); break;  // to blue
             case 8: down(b); if (even) down(g); break;                 // to black
             }
+            // clang-format on
         }
 }
 

@@ -35,7 +35,7 @@ __attribute__((target("avx2"))) inline __m256i skipping32(const byte* d, const b
 }
 
 __attribute__((target("avx2"))) void rows_skipping_avx2(byte* d, const byte* s, std::uint32_t w, std::uint32_t h,
-                                                      byte skip) {
+                                                        byte skip) {
     const __m256i pattern = _mm256_set1_epi8(char(skip));
     const __m128i pattern16 = _mm_set1_epi8(char(skip));
     for (std::uint32_t row = 0; row < h; ++row, d += 320, s += 320) {
@@ -85,7 +85,7 @@ inline void forward_copy_skipping(byte* d, const byte* s, std::uint32_t n, byte 
             std::uint64_t sv, dv;
             std::memcpy(&sv, s + i, 8);
             std::memcpy(&dv, d + i, 8);
-            std::uint64_t x = sv ^ pattern;                                // 0 where the byte is `skip`
+            std::uint64_t x = sv ^ pattern;                                 // 0 where the byte is `skip`
             std::uint64_t nonzero = (((x & ~highs) + ~highs) | x) & highs;  // high bit of each byte != 0
             std::uint64_t keep = (nonzero >> 7) * 0xFF;
             dv = (sv & keep) | (dv & ~keep);
@@ -111,7 +111,8 @@ bool fast_blit(byte* dest, const byte* src, std::uint32_t w, std::uint32_t h, st
     if (!Transparent) {
         if (w == 320) std::memcpy(to, from, span);
         else
-            for (std::uint32_t row = 0; row < h; ++row) std::memcpy(to + std::size_t(row) * 320, from + std::size_t(row) * 320, w);
+            for (std::uint32_t row = 0; row < h; ++row)
+                std::memcpy(to + std::size_t(row) * 320, from + std::size_t(row) * 320, w);
         return true;
     }
 #ifdef __SSE2__
@@ -124,7 +125,8 @@ bool fast_blit(byte* dest, const byte* src, std::uint32_t w, std::uint32_t h, st
         return true;
     }
 #endif
-    for (std::uint32_t row = 0; row < h; ++row) forward_copy_skipping(to + std::size_t(row) * 320, from + std::size_t(row) * 320, w, skip);
+    for (std::uint32_t row = 0; row < h; ++row)
+        forward_copy_skipping(to + std::size_t(row) * 320, from + std::size_t(row) * 320, w, skip);
     return true;
 }
 
@@ -160,8 +162,8 @@ void blit(byte* dest, const byte* src, std::int16_t w, std::int16_t h, std::int1
 
 }  // namespace
 
-void copyimm(byte* destscreen, const byte* srcscreen, std::int16_t w, std::int16_t h, std::int16_t x,
-             std::int16_t y, std::int16_t xdest, std::int16_t ydest) {
+void copyimm(byte* destscreen, const byte* srcscreen, std::int16_t w, std::int16_t h, std::int16_t x, std::int16_t y,
+             std::int16_t xdest, std::int16_t ydest) {
     blit<false>(destscreen, srcscreen, w, h, x, y, xdest, ydest, 0);
 }
 

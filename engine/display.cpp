@@ -22,9 +22,7 @@ const bool screen_size_set = (SCREEN_SIZE = std::uint16_t(Y_SIZE * 320), true);
 
 constexpr std::size_t SHOWN = 64000;
 
-inline std::uint16_t offset_of(std::uint16_t x, std::uint16_t y) {
-    return std::uint16_t((y << 8) + (y << 6) + x);
-}
+inline std::uint16_t offset_of(std::uint16_t x, std::uint16_t y) { return std::uint16_t((y << 8) + (y << 6) + x); }
 
 void bios_set_mode(std::uint8_t mode) {
     pc_regs r;
@@ -67,9 +65,7 @@ void copyscr(byte* destscreen, const byte* srcscreen) {
     std::memmove(destscreen, srcscreen, SHOWN);
 }
 
-void putpixel(std::uint16_t x, std::uint16_t y, std::int8_t color, byte* vscr) {
-    vscr[offset_of(x, y)] = byte(color);
-}
+void putpixel(std::uint16_t x, std::uint16_t y, std::int8_t color, byte* vscr) { vscr[offset_of(x, y)] = byte(color); }
 
 void putoffpixel(std::uint16_t offs, std::int8_t color, byte* vscr) { vscr[offs] = byte(color); }
 
@@ -85,11 +81,14 @@ void wait_retrace() {
     inp_until(0x3DA, 8, 0);  // until it has ended
 }
 
-void rettangolo(std::int16_t xstart, std::int16_t ystart, std::int16_t xend, std::int16_t yend,
-                std::int8_t colore) {
+void rettangolo(std::int16_t xstart, std::int16_t ystart, std::int16_t xend, std::int16_t yend, std::int8_t colore) {
     if (xend < xstart && yend < ystart) {
-        std::int16_t t = xstart; xstart = xend; xend = t;
-        t = ystart; ystart = yend; yend = t;
+        std::int16_t t = xstart;
+        xstart = xend;
+        xend = t;
+        t = ystart;
+        ystart = yend;
+        yend = t;
     }
     // Counters wider than the corners, so that a corner at 32767 ends the loop.
     for (std::int32_t y = ystart; y <= yend; ++y) {

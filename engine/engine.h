@@ -44,8 +44,7 @@ void copyscr(byte* destscreen, const byte* srcscreen);
 void wait_retrace();  // returns just after a vertical retrace has ended
 // Outline of the rectangle with corners (xstart, ystart), (xend, yend) drawn
 // into virtualscreen, which is then shown.
-void rettangolo(std::int16_t xstart, std::int16_t ystart, std::int16_t xend, std::int16_t yend,
-                std::int8_t colore);
+void rettangolo(std::int16_t xstart, std::int16_t ystart, std::int16_t xend, std::int16_t yend, std::int8_t colore);
 
 // random(n): the generator's next value (0-32767) times n, divided by 32768
 // on 32 bits with the fraction dropped: 0 to n - 1.
@@ -77,23 +76,22 @@ struct PCXHeader {
 // Fills a header from the 128 bytes at the start of a file (little-endian).
 void pcx_parse_header(const byte raw[128], PCXHeader* header);
 
-extern std::uint16_t width;   // of the last picture or rectangle
+extern std::uint16_t width;  // of the last picture or rectangle
 extern std::uint16_t height;
 
 std::int16_t read_header(const char* filename);  // always 1
 std::int16_t pcx(const char* nomefile);          // 1 loaded, 0 failed
 std::int16_t pcxtrasp(const char* nomefile, std::uint8_t col_trasp);
 // 1 loaded, 2 file not opened.
-std::int16_t spritebuffer(const char* nomefile, std::int16_t x, std::int16_t y, std::int16_t pal,
-                          byte* destscreen);
+std::int16_t spritebuffer(const char* nomefile, std::int16_t x, std::int16_t y, std::int16_t pal, byte* destscreen);
 // Decode run-length data from image_buf up to finebuff into virtualscreen.
 void write_imm(const byte* image_buf, const byte* finebuff);
 void write_immtrasp(const byte* image_buf, const byte* finebuff, std::uint8_t col_trasp);
 
 // ---- Rectangle blits -------------------------------------------------------
 
-void copyimm(byte* destscreen, const byte* srcscreen, std::int16_t w, std::int16_t h, std::int16_t x,
-             std::int16_t y, std::int16_t xdest, std::int16_t ydest);
+void copyimm(byte* destscreen, const byte* srcscreen, std::int16_t w, std::int16_t h, std::int16_t x, std::int16_t y,
+             std::int16_t xdest, std::int16_t ydest);
 void copyimmtrasp(byte* destscreen, const byte* srcscreen, std::int16_t w, std::int16_t h, std::int16_t x,
                   std::int16_t y, std::int16_t xdest, std::int16_t ydest, std::int8_t coltrasp);
 

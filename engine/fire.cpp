@@ -58,8 +58,7 @@ std::uint32_t fire_sse2(byte* f, std::uint32_t n, std::uint32_t row, std::int8_t
         __m128i cool_here = _mm_andnot_si128(_mm_cmpeq_epi8(v, zero), _mm_cmpeq_epi8(_mm_min_epu8(v, below_max), v));
         if (max == 0) cool_here = zero;
         __m128i heat_here = _mm_andnot_si128(cool_here, _mm_cmpeq_epi8(_mm_min_epu8(v, below_220), v));
-        __m128i r = _mm_or_si128(_mm_and_si128(cool_here, _mm_sub_epi8(v, cooling)),
-                                 _mm_andnot_si128(cool_here, v));
+        __m128i r = _mm_or_si128(_mm_and_si128(cool_here, _mm_sub_epi8(v, cooling)), _mm_andnot_si128(cool_here, v));
         r = _mm_or_si128(_mm_and_si128(heat_here, _mm_add_epi8(v, heating)), _mm_andnot_si128(heat_here, r));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(f + x), r);
     }

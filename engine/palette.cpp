@@ -30,7 +30,8 @@ void read_pal(std::int8_t colore, std::int8_t* r, std::int8_t* g, std::int8_t* b
 void set_pal(const char* pal_buf) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(pal_buf);
     for (int i = 0; i < 256; ++i)
-        write_entry(std::uint8_t(i), p[3 * std::size_t(i)] / 4, p[3 * std::size_t(i) + 1] / 4, p[3 * std::size_t(i) + 2] / 4);
+        write_entry(std::uint8_t(i), p[3 * std::size_t(i)] / 4, p[3 * std::size_t(i) + 1] / 4,
+                    p[3 * std::size_t(i) + 2] / 4);
 }
 
 void set_palette(const PAL* pal_buf) {

@@ -56,8 +56,7 @@ bool read_picture(const PictureFile& pf, const char* name, PictureData& out) {
         pc_printf("Error 1:\nSorry, not enough memory. :(\n");
         return false;
     }
-    if (!read_at(pf.file, long(pf.size) - 768, out.palette, 768) ||
-        !read_at(pf.file, 128, out.data, out.length)) {
+    if (!read_at(pf.file, long(pf.size) - 768, out.palette, 768) || !read_at(pf.file, 128, out.data, out.length)) {
         std::fprintf(stderr, "tredici: %s: read error\n", name);
         pc_free(out.data);
         out.data = nullptr;
@@ -207,8 +206,7 @@ std::int16_t pcxtrasp(const char* nomefile, std::uint8_t col_trasp) {
     return 1;
 }
 
-std::int16_t spritebuffer(const char* nomefile, std::int16_t x, std::int16_t y, std::int16_t pal,
-                          byte* destscreen) {
+std::int16_t spritebuffer(const char* nomefile, std::int16_t x, std::int16_t y, std::int16_t pal, byte* destscreen) {
     std::uint16_t pw = 0;
     read_header(nomefile);
     std::FILE* f = pc_fopen(nomefile);

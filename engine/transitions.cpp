@@ -91,7 +91,10 @@ void effect1(std::int8_t colore, std::int16_t time) {
     std::int16_t x1 = 0, y1 = 0, x2 = 319, y2 = 199;
     for (int step = 0; step < 100; ++step) {
         rettangolo(x1, y1, x2, y2, colore);
-        ++x1; ++y1; --x2; --y2;
+        ++x1;
+        ++y1;
+        --x2;
+        --y2;
         pause(time);
     }
 }

@@ -38,12 +38,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         byte* dest = screens[op % 3];
         byte* src = screens[(op / 3) % 3];
         std::int16_t w = r.i16(), h = r.i16(), x = r.i16(), y = r.i16(), xd = r.i16(), yd = r.i16();
+        // clang-format off
         switch ((op / 9) % 4) {
         case 0: copyimm(dest, src, w, h, x, y, xd, yd); break;
         case 1: copyimmtrasp(dest, src, w, h, x, y, xd, yd, std::int8_t(r.u8())); break;
         case 2: copyscr(dest + (std::uint16_t(w) % 1537), src); break;  // up to the end of the window
         case 3: RotateFullScreenImage(src, dest, x, y); break;
         }
+        // clang-format on
     }
     return 0;
 }

@@ -24,7 +24,8 @@ const pc_host::DisplayDriver* driver_for(HK kind) {
     return nullptr;
 }
 
-[[noreturn]] void refuse(const std::string& name, const std::string& value, const std::string& why, const char* accepts) {
+[[noreturn]] void refuse(const std::string& name, const std::string& value, const std::string& why,
+                         const char* accepts) {
     std::fprintf(stderr, "tredici: %s=%s cannot be used: %s; it accepts %s\n", name.c_str(),
                  files::quoted(value).c_str(), why.c_str(), accepts);
     std::_Exit(2);
@@ -47,6 +48,7 @@ void Machine::boot(const Settings& s) {
     // Recordings first: a setting this build cannot serve ends the run before
     // any display has changed the terminal or opened a window.
     const pc_host::Drivers& drivers = pc_host::drivers();
+    // clang-format off
     struct Wanted {
         const std::string& path;
         pc_host::RecordingKind kind;
@@ -57,12 +59,14 @@ void Machine::boot(const Settings& s) {
         {s.png_frames, pc_host::RecordingKind::PngFrames, "png-frames", true},
         {s.gif, pc_host::RecordingKind::Gif, "gif", false},
     };
+    // clang-format on
     for (const Wanted& w : wanted) {
         if (w.path.empty()) continue;
         std::unique_ptr<pc_host::Recorder> r;
         if (drivers.make_recorder) r = drivers.make_recorder(w.kind, w.path, s.record_size);
         if (!r) {
-            std::fprintf(stderr, "tredici: %s: this build cannot write that kind of file\n", s.name_of(w.option).c_str());
+            std::fprintf(stderr, "tredici: %s: this build cannot write that kind of file\n",
+                         s.name_of(w.option).c_str());
             std::_Exit(2);
         }
         // A path that cannot be written is found now, not when the run is over.
@@ -104,7 +108,8 @@ void Machine::boot(const Settings& s) {
     }
     headless_ = kind == HK::Headless;
     if (headless_ && s.host == HK::Auto)
-        std::fprintf(stderr, "tredici: no display or terminal here, so %s runs headless: nothing is shown%s (choose "
+        std::fprintf(stderr,
+                     "tredici: no display or terminal here, so %s runs headless: nothing is shown%s (choose "
                      "where with --host, see --help)\n",
                      program_name(), s.key_frames ? "" : ", and Esc comes after ten virtual seconds");
     hold_frame_ = s.hold_frame;

@@ -16,7 +16,9 @@ public:
     bool real() const { return real_; }
     std::uint64_t now() const { return real_ ? real_now() : virtual_now_; }
     // Virtual: time passes by `dots`. Real: nothing, the host's time runs anyway.
-    void charge(std::uint64_t dots) { if (!real_) virtual_now_ += dots; }
+    void charge(std::uint64_t dots) {
+        if (!real_) virtual_now_ += dots;
+    }
     // Returns once the clock reads `dot` or later (sleeps on a real clock).
     void wait_until(std::uint64_t dot);
 

@@ -59,6 +59,7 @@ bool path_value(const std::string& v, std::string& out) {
     return true;
 }
 
+// clang-format off
 const std::vector<SettingDef> TABLE = {
     {"host", "TREDICI_HOST", "HOST", "auto, window, terminal or headless",
      "a window if there is a display, else the terminal, else headless", "where the picture is shown",
@@ -199,6 +200,7 @@ const std::vector<SettingDef> TABLE = {
      "say at the end how many retraces began and how many pictures were shown and dropped",
      [](S& s, const std::string& v) { return on_off(v, s.stats); }},
 };
+// clang-format on
 
 }  // namespace
 
@@ -243,8 +245,8 @@ SettingsResult read_settings_from_environment(const std::vector<std::pair<std::s
 std::string settings_markdown() {
     std::string t = "| option | variable | values | default | what it does |\n|---|---|---|---|---|\n";
     for (const SettingDef& d : TABLE)
-        t += std::string("| `--") + d.option + "` | `" + d.variable + "` | " + d.accepts + " | " + d.fallback +
-             " | " + d.meaning + " |\n";
+        t += std::string("| `--") + d.option + "` | `" + d.variable + "` | " + d.accepts + " | " + d.fallback + " | " +
+             d.meaning + " |\n";
     return t;
 }
 

@@ -28,19 +28,19 @@ struct Settings {
     std::optional<std::int32_t> calendar;                  // unset: the real date
     std::optional<long long> heap_bytes;                   // unset: no budget
     std::optional<bool> mouse;                             // unset: with a window
-    std::string png_last;     // write the last graphics frame here
-    std::string png_frames;   // write every frame into this folder
-    std::string gif;          // record an animated GIF here
+    std::string png_last;                                  // write the last graphics frame here
+    std::string png_frames;                                // write every frame into this folder
+    std::string gif;                                       // record an animated GIF here
     RecordSize record_size = RecordSize::Native;
     std::uint64_t hold_frame = 0;  // hold the picture at this frame until a key (0: never)
-    int scale = 0;            // window: 0 = largest that fits
+    int scale = 0;                 // window: 0 = largest that fits
     Fit fit = Fit::Smooth;
     Aspect aspect = Aspect::FourThree;
     bool vsync = true;
     bool pause_unfocused = false;
-    std::string shots;        // screenshot folder; empty: the pictures folder's tredici/
-    std::string dir;          // the folder the program sees as its current one
-    bool stats = false;       // say at the end how many pictures were shown and dropped
+    std::string shots;                                // screenshot folder; empty: the pictures folder's tredici/
+    std::string dir;                                  // the folder the program sees as its current one
+    bool stats = false;                               // say at the end how many pictures were shown and dropped
     TerminalColours colours = TerminalColours::Auto;  // Auto: what the terminal has
     TerminalMode terminal_mode = TerminalMode::Auto;
 
@@ -55,12 +55,12 @@ struct Settings {
 
 // One setting: its option, its variable, and how a value is taken.
 struct SettingDef {
-    const char* option;    // long option, without the dashes
-    const char* variable;  // environment variable
-    const char* argument;  // the value's name in --help
-    const char* accepts;   // what a message says it accepts
-    const char* fallback;  // the default, in words
-    const char* meaning;   // what it does
+    const char* option;                                  // long option, without the dashes
+    const char* variable;                                // environment variable
+    const char* argument;                                // the value's name in --help
+    const char* accepts;                                 // what a message says it accepts
+    const char* fallback;                                // the default, in words
+    const char* meaning;                                 // what it does
     bool (*apply)(Settings&, const std::string& value);  // false: not a valid value
 };
 const std::vector<SettingDef>& setting_table();

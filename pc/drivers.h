@@ -17,8 +17,8 @@ namespace pc_host {
 
 struct DisplayDriver {
     Settings::HostKind kind;
-    const char* name;      // as --host names it
-    bool (*available)();   // worth trying here (a display reachable, a terminal attached)
+    const char* name;     // as --host names it
+    bool (*available)();  // worth trying here (a display reachable, a terminal attached)
     // The display, or null with `why` said; `program` names the program (titles, screenshots).
     std::unique_ptr<Display> (*make)(const Settings&, const std::string& program, std::string& why);
 };

@@ -13,7 +13,6 @@ volatile sig_atomic_t g_pending_signal = 0;
 
 namespace {
 
-
 volatile sig_atomic_t g_ending = 0;
 volatile sig_atomic_t g_take_typed = 0;
 volatile sig_atomic_t g_typed_seen = 0;    // the first typed Ctrl+C has come
@@ -111,7 +110,6 @@ void install() {
     }
     ::signal(SIGXFSZ, SIG_IGN);
 }
-
 
 void mark_ending() {
     if (!g_pending_signal) g_first_second = sig_atomic_t(now_second());

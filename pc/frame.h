@@ -8,8 +8,8 @@ struct Frame {
     static constexpr int W = 320, H = 200;
     std::array<std::uint8_t, std::size_t(W) * H> index{};  // pixel bytes after the DAC mask
     std::array<std::uint8_t, std::size_t(256) * 3> rgb{};  // DAC entries scaled to 8 bits
-    std::uint64_t number = 0;                     // retraces since boot
-    std::uint64_t dot = 0;                        // time of the retrace, in pixel clocks
+    std::uint64_t number = 0;                              // retraces since boot
+    std::uint64_t dot = 0;                                 // time of the retrace, in pixel clocks
     // False for the picture the display held when the program left mode 13h,
     // after the last retrace: it keeps that retrace's number, not its picture.
     bool at_retrace = true;
@@ -17,9 +17,9 @@ struct Frame {
     // changes, so that a display or recorder tells a new picture from a
     // repeated one without keeping a copy to compare.
     std::uint64_t version = 0;
-    int mode = 3;                                 // 0x13 graphics, 3 text
-    bool pointer_visible = false;                 // mouse pointer, drawn by hosts
-    int pointer_x = 0, pointer_y = 0;             // in screen pixels
+    int mode = 3;                      // 0x13 graphics, 3 text
+    bool pointer_visible = false;      // mouse pointer, drawn by hosts
+    int pointer_x = 0, pointer_y = 0;  // in screen pixels
 
     // Whether a host would show the same thing for both (time aside).
     bool shows_same(const Frame& o) const {

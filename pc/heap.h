@@ -7,7 +7,10 @@
 
 class Heap {
 public:
-    void reset(long long budget) { release_all(); budget_ = budget; }
+    void reset(long long budget) {
+        release_all();
+        budget_ = budget;
+    }
     void* allocate(std::size_t bytes);
     void release(void* block);
     void set_budget(long long bytes) { budget_ = bytes; }

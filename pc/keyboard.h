@@ -6,7 +6,10 @@
 
 class Keyboard {
 public:
-    void clear() { head_ = tail_ = 0; pending_extended_ = -1; }
+    void clear() {
+        head_ = tail_ = 0;
+        pending_extended_ = -1;
+    }
     bool push(std::uint8_t scan, std::uint8_t ch);
     bool waiting() const { return head_ != tail_ || pending_extended_ >= 0; }
     int count() const { return (tail_ - head_ + SLOTS) % SLOTS + (pending_extended_ >= 0 ? 1 : 0); }

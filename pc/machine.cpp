@@ -261,8 +261,8 @@ std::uint8_t Machine::read_status(int awaited) {
     // program's own polling sleeps instead of spinning; on the virtual clock
     // every other read costs exactly its dots, as a loop of a fixed count
     // of reads must end when its count ends.
-    const bool waiting = (awaited >= 0 && bit != (awaited == 1)) ||
-                         (clock.real() && again && t - same_since_ >= RETRACE_DOTS);
+    const bool waiting =
+        (awaited >= 0 && bit != (awaited == 1)) || (clock.real() && again && t - same_since_ >= RETRACE_DOTS);
     if (waiting && !awaited_edge_) {
         const std::uint64_t start = t - t % FRAME_DOTS;
         const std::uint64_t edge = bit ? start + RETRACE_DOTS : start + FRAME_DOTS;
@@ -342,9 +342,7 @@ int Machine::getch() {
     return keyboard.read_char();
 }
 
-void Machine::schedule_key(std::uint64_t frame) {
-    key_frames_.push_back(frame);
-}
+void Machine::schedule_key(std::uint64_t frame) { key_frames_.push_back(frame); }
 
 bool Machine::finish() {
     if (finished_) return !output_failed_;

@@ -99,7 +99,7 @@ private:
     // What tests may do beyond a program (pc/testing.h), and only they.
     friend struct MachineTesting;
     void reset_for_test(std::int32_t calendar, bool mouse_installed);  // virtual clock, no display
-    std::deque<std::int16_t> scripted_rand_;  // values rand yields first
+    std::deque<std::int16_t> scripted_rand_;                           // values rand yields first
     bool scanout_enabled_ = true;
     bool tracing_ = false;
     std::vector<pc_trace::Event> events_;
@@ -110,8 +110,8 @@ private:
     void catch_up();
     void retrace(std::uint64_t number, bool show);
     void pump();
-    bool take_input();  // the display's input into the devices; true: a close was asked for
-    std::uint64_t frames_ = 0;  // retraces begun
+    bool take_input();                           // the display's input into the devices; true: a close was asked for
+    std::uint64_t frames_ = 0;                   // retraces begun
     static constexpr unsigned LOOK_EVERY = 256;  // real clock: calls between looks at the host's clock
     unsigned calls_unlooked_ = 0;
     // The picture shown last and a buffer for the next scanout: swapped, so

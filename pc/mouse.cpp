@@ -6,10 +6,14 @@
 
 void MouseDriver::reset() {
     shown_ = -1;
-    xmin_ = 0; xmax_ = 639; ymin_ = 0; ymax_ = 199;
+    xmin_ = 0;
+    xmax_ = 639;
+    ymin_ = 0;
+    ymax_ = 199;
     x_ = (xmin_ + xmax_ + 1) / 2;
     y_ = (ymin_ + ymax_ + 1) / 2;
-    ratio_x_ = 8; ratio_y_ = 16;
+    ratio_x_ = 8;
+    ratio_y_ = 16;
     rest_x_ = rest_y_ = 0;
 }
 

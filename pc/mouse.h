@@ -9,7 +9,10 @@ struct pc_regs;
 
 class MouseDriver {
 public:
-    void set_installed(bool on) { installed_ = on; if (on) reset(); }
+    void set_installed(bool on) {
+        installed_ = on;
+        if (on) reset();
+    }
     bool installed() const { return installed_; }
     // Interrupt 33h. Without a driver nothing answers and the registers stay.
     void call(const pc_regs& in, pc_regs& out);

@@ -51,11 +51,11 @@ int getch();
 
 // C library of the period.
 void delay(unsigned milliseconds);
-std::int32_t pc_time();            // calendar time in seconds
-void pc_srand(std::uint16_t seed); // seeds pc_rand
-std::int16_t pc_rand();            // 0 .. 32767, the same sequence on every host
+std::int32_t pc_time();             // calendar time in seconds
+void pc_srand(std::uint16_t seed);  // seeds pc_rand
+std::int16_t pc_rand();             // 0 .. 32767, the same sequence on every host
 constexpr std::int16_t PC_RAND_MAX = 32767;
-void* pc_malloc(std::size_t bytes); // null when the heap is exhausted
+void* pc_malloc(std::size_t bytes);  // null when the heap is exhausted
 void pc_free(void* block);
 // Opens a file for reading as raw bytes. Like DOS, only plain files open:
 // a directory or a device name yields null.

@@ -33,8 +33,7 @@ std::uint8_t inp_until(std::uint16_t port, std::uint8_t mask, std::uint8_t want)
     want &= mask;
     if (port != Vga::STATUS) {
         std::uint8_t v;
-        while (((v = inp(port)) & mask) != want) {
-        }
+        while (((v = inp(port)) & mask) != want) {}
         return v;
     }
     // The status register reads 09h in a retrace and 00h between.
@@ -52,6 +51,7 @@ void int86(std::uint8_t vector, const pc_regs* in, pc_regs* out) {
     m.enter_and_look();
     m.record({pc_trace::Event::Int, vector, in->ax, in->bx, in->cx, in->dx});
     pc_regs r = *in;
+    // clang-format off
     switch (vector) {
     case 0x10:
         if ((in->ax >> 8) == 0x00) {
@@ -63,6 +63,7 @@ void int86(std::uint8_t vector, const pc_regs* in, pc_regs* out) {
     case 0x33: m.mouse.call(*in, r); break;
     default: break;
     }
+    // clang-format on
     *out = r;
 }
 

@@ -12,7 +12,7 @@ public:
     virtual ~Recorder() = default;
     virtual void present(const Frame&) = 0;  // at every retrace, and once at the end (not at_retrace)
     virtual void mode_changed(int /*mode*/) {}
-    virtual void finish() {}                      // complete the file
+    virtual void finish() {}                       // complete the file
     virtual bool failed() const { return false; }  // it could not be written (said on stderr)
 };
 

@@ -60,8 +60,7 @@ std::string describe(const Event& e) {
     if (e.kind == Event::Int)
         std::snprintf(buf, sizeof buf, "int %Xh AX=%Xh BX=%Xh CX=%Xh DX=%Xh", unsigned(e.port), unsigned(e.value),
                       unsigned(e.bx), unsigned(e.cx), unsigned(e.dx));
-    else
-        std::snprintf(buf, sizeof buf, "%s %Xh %Xh", k, unsigned(e.port), unsigned(e.value));
+    else std::snprintf(buf, sizeof buf, "%s %Xh %Xh", k, unsigned(e.port), unsigned(e.value));
     return buf;
 }
 

@@ -20,10 +20,10 @@ void reset(std::int32_t calendar = 1000000, bool mouse = false);
 
 // The clock, in dots of the 25.175 MHz pixel clock.
 std::uint64_t now();
-void advance(std::uint64_t dots);      // time passes; retraces are handled
-void advance_to(std::uint64_t dot);    // no-op if already past
+void advance(std::uint64_t dots);    // time passes; retraces are handled
+void advance_to(std::uint64_t dot);  // no-op if already past
 using pc_timing::CALL_DOTS, pc_timing::DOTS_PER_SECOND, pc_timing::FRAME_DOTS, pc_timing::RETRACE_DOTS;
-std::uint64_t frames();                // retraces begun since reset
+std::uint64_t frames();  // retraces begun since reset
 
 // Keyboard buffer: BIOS scan code and character.
 void queue_key(std::uint8_t scan, std::uint8_t ch);
@@ -45,7 +45,9 @@ void scanout(bool on);
 
 // Adapter state.
 int mode();
-struct Rgb6 { std::uint8_t r, g, b; };
+struct Rgb6 {
+    std::uint8_t r, g, b;
+};
 Rgb6 dac(int index);
 std::uint8_t pixel_mask();
 
@@ -55,7 +57,7 @@ const Frame& last_frame();
 // Trace of port accesses and interrupts, in order.
 using Event = pc_trace::Event;
 void trace(bool on);
-std::vector<Event> traced();  // the events since tracing began
+std::vector<Event> traced();               // the events since tracing began
 std::vector<std::uint64_t> traced_dots();  // when each of them happened, on the clock
 void clear_trace();
 std::string describe(const Event&);

@@ -66,6 +66,7 @@ void Vga::scanout(Frame& frame) const {
 std::array<std::array<std::uint8_t, 3>, 256> bios_default_palette() {
     std::array<std::array<std::uint8_t, 3>, 256> p{};
     // 0-15: the sixteen text colours.
+    // clang-format off
     static const std::uint8_t cga[16][3] = {
         {0, 0, 0},    {0, 0, 42},   {0, 42, 0},   {0, 42, 42},  {42, 0, 0},   {42, 0, 42},
         {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
@@ -97,6 +98,7 @@ std::array<std::array<std::uint8_t, 3>, 256> bios_default_palette() {
             }
         }
     }
+    // clang-format on
     // 248-255 stay black.
     return p;
 }

@@ -9,8 +9,7 @@
 
 class Vga {
 public:
-    static constexpr std::uint16_t MASK = 0x3C6, READ_INDEX = 0x3C7, WRITE_INDEX = 0x3C8,
-                                   DATA = 0x3C9, STATUS = 0x3DA;
+    static constexpr std::uint16_t MASK = 0x3C6, READ_INDEX = 0x3C7, WRITE_INDEX = 0x3C8, DATA = 0x3C9, STATUS = 0x3DA;
 
     void reset();
     // BIOS int 10h AH=00h: mode in the low 7 bits; bit 7 keeps display memory.
@@ -19,6 +18,7 @@ public:
 
     // In line: palette work is port writes by the thousand.
     void out(std::uint16_t port, std::uint8_t value) {
+        // clang-format off
         switch (port) {
         case MASK: mask_ = value; break;
         case WRITE_INDEX:
@@ -43,6 +43,7 @@ public:
             break;
         default: break;
         }
+        // clang-format on
     }
     // Reads of every port but the status register, which the machine answers.
     std::uint8_t in(std::uint16_t port);

@@ -5,12 +5,12 @@
 #include <cstdint>
 
 struct ball {
-    std::int16_t x, y;        // top-left corner of the 33 x 33 sprite
-    std::int16_t sugiu;       // 1 up, 0 down
-    std::int16_t destsin;     // 1 right, 0 left
+    std::int16_t x, y;     // top-left corner of the 33 x 33 sprite
+    std::int16_t sugiu;    // 1 up, 0 down
+    std::int16_t destsin;  // 1 right, 0 left
     std::int16_t speedx, speedy;
-    std::int16_t texture;     // which of the six ball pictures, 0-5
-    std::int16_t davanti;     // 1 in front of the band, 0 behind it
+    std::int16_t texture;  // which of the six ball pictures, 0-5
+    std::int16_t davanti;  // 1 in front of the band, 0 behind it
 };
 typedef ball davuz;
 

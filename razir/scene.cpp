@@ -26,8 +26,7 @@ void draw_ball(const ball& b) {
 
 bool touching(const ball& i, const ball& a) {
     auto between = [](int v, int lo) { return v > lo && v < lo + BALL_SIZE; };
-    if (i.x < a.x)
-        return i.x + BALL_SIZE > a.x && (between(a.y, i.y) || between(a.y + BALL_SIZE, i.y));
+    if (i.x < a.x) return i.x + BALL_SIZE > a.x && (between(a.y, i.y) || between(a.y + BALL_SIZE, i.y));
     return a.x + BALL_SIZE > i.x && (between(i.y, a.y) || between(i.y + BALL_SIZE, a.y));
 }
 

@@ -10,9 +10,7 @@ int main(int argc, char** argv) {
     if (create_screen(2) == 1) return 1;
     set_vga_mode();
     scene_setup();
-    do {
-        scene_frame(true);
-    } while (!kbhit());  // the key is left in the buffer
+    do { scene_frame(true); } while (!kbhit());  // the key is left in the buffer
     set_text_mode();
     return 0;
 }

@@ -120,18 +120,19 @@ void scene_mouse() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    pc_arguments(argc, argv,
-                 {"showcase", "the engine's effects one after another (fades, flash, rotation, fire, stars, dissolve, wipes, mouse)",
-                  "Reads vista.pcx from its folder; a key moves on, Esc ends it."});
+    pc_arguments(
+        argc, argv,
+        {"showcase",
+         "the engine's effects one after another (fades, flash, rotation, fire, stars, dissolve, wipes, mouse)",
+         "Reads vista.pcx from its folder; a key moves on, Esc ends it."});
     if (create_screen(2) == 1) return 1;
     set_vga_mode();
-    void (*const scenes[])() = {scene_fade_in, scene_white,    scene_rotate,   scene_fire, scene_stars,
-                                scene_dissolve, scene_wipes,   scene_fade_out, scene_mouse};
+    void (*const scenes[])() = {scene_fade_in,  scene_white, scene_rotate,   scene_fire, scene_stars,
+                                scene_dissolve, scene_wipes, scene_fade_out, scene_mouse};
     for (auto scene : scenes) {
         scene();
         // A key pressed during an effect that cannot be cut short moves on too.
-        while (!stop && key_pressed()) {
-        }
+        while (!stop && key_pressed()) {}
         if (stop) break;
     }
     set_text_mode();

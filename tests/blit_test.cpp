@@ -42,8 +42,8 @@ TEST_F(Blit, NegativeSizesMultiplyIn16Bits) {
 
 TEST_F(Blit, CopiesRectanglesRowByRow) {
     copyimm(tempscreen, virtualscreen, 3, 2, 10, 5, 100, 50);
-    std::vector<int> want = {50 * 320 + 100, 50 * 320 + 101, 50 * 320 + 102, 51 * 320 + 100, 51 * 320 + 101,
-                             51 * 320 + 102};
+    std::vector<int> want = {50 * 320 + 100, 50 * 320 + 101, 50 * 320 + 102,
+                             51 * 320 + 100, 51 * 320 + 101, 51 * 320 + 102};
     EXPECT_EQ(written(), want);
     EXPECT_EQ(tempscreen[51 * 320 + 102], virtualscreen[6 * 320 + 12]);
     EXPECT_EQ(width, 3);
@@ -116,7 +116,8 @@ TEST_F(Blit, OverlapInOneBufferCopiesForwardByteByByte) {
     EXPECT_EQ((std::vector<int>(virtualscreen, virtualscreen + 10)), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 1, 10}));
     for (int i = 0; i < 16; ++i) virtualscreen[i] = byte(i + 1);
     copyimmtrasp(virtualscreen, virtualscreen, 8, 1, 2, 0, 0, 0, 0);
-    EXPECT_EQ((std::vector<int>(virtualscreen, virtualscreen + 10)), (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 9, 10}));
+    EXPECT_EQ((std::vector<int>(virtualscreen, virtualscreen + 10)),
+              (std::vector<int>{3, 4, 5, 6, 7, 8, 9, 10, 9, 10}));
 }
 
 // The blits as defined, a byte at a time: 16-bit positions, rows left to
@@ -168,20 +169,22 @@ TEST_F(Blit, EveryPathAgreesWithTheByteDefinition) {
         else
             copyimm(dest, a.data(), std::int16_t(w), std::int16_t(h), std::int16_t(x), std::int16_t(y),
                     std::int16_t(xd), std::int16_t(yd));
-        ASSERT_TRUE(a == want_a && b == want_b) << "round " << round << ": " << w << " x " << h << " from " << x << ","
-                                                << y << " to " << xd << "," << yd << (same ? " in one buffer" : "")
-                                                << (transparent ? ", transparent" : "");
+        ASSERT_TRUE(a == want_a && b == want_b)
+            << "round " << round << ": " << w << " x " << h << " from " << x << "," << y << " to " << xd << "," << yd
+            << (same ? " in one buffer" : "") << (transparent ? ", transparent" : "");
     }
 }
 
 TEST_F(Blit, NothingReachesOutsideTheWindow) {
     // Extreme corners and sizes: every position stays inside 64 KiB.
+    // clang-format off
     struct Case { std::int16_t w, h, x, y, xd, yd; } cases[] = {
         {-1, 1, 0, 0, 0, 0}, {320, 205, 0, 0, 0, 0}, {40, 40, 300, 199, -30, -30}, {32767, 2, 0, 0, 0, 0}};
     for (auto c : cases) {
         copyimm(tempscreen, virtualscreen, c.w, c.h, c.x, c.y, c.xd, c.yd);
         copyimmtrasp(tempscreen, virtualscreen, c.w, c.h, c.x, c.y, c.xd, c.yd, 0);
     }
+    // clang-format on
     SUCCEED();  // the sanitizer build checks the accesses
 }
 

@@ -43,6 +43,7 @@ TEST_F(CommandLine, HelpNamesEverySettingWithItsVariableAndDefault) {
 }
 
 TEST_F(CommandLine, MistakesGetOneLineAndStatusTwoBeforeAnythingRuns) {
+    // clang-format off
     struct Case { std::vector<std::string> args; std::string says; } cases[] = {
         {{"--bogus"}, "unknown option '--bogus'"},
         {{"--host=vga"}, "--host=\"vga\" is not valid; it accepts auto, window, terminal or headless"},
@@ -53,6 +54,7 @@ TEST_F(CommandLine, MistakesGetOneLineAndStatusTwoBeforeAnythingRuns) {
         {{"--\x1b]0;PWNED\a"}, "unknown option '--\\x1b]0;PWNED\\x07'"},
         {{"\x1b[2J"}, "takes no arguments, not '\\x1b[2J'"},
     };
+    // clang-format on
     for (auto& c : cases) {
         ProgramRun r = run(c.args, {"TREDICI_PNG=" + file("never.png")});
         EXPECT_EQ(r.status, 2) << c.says;
@@ -78,6 +80,7 @@ TEST_F(CommandLine, OptionsWinOverTheEnvironment) {
 TEST_F(CommandLine, PathsThatCannotBeUsedAreNamedAsTyped) {
     copy_picture(dir);
     std::ofstream(file("plain")) << "";
+    // clang-format off
     struct Case { std::vector<std::string> args; std::vector<std::string> env; std::string says; } cases[] = {
         {{"--png-frames=plain"}, {}, "--png-frames=\"plain\" cannot be used: is not a folder"},
         {{}, {"TREDICI_PNG_FRAMES=plain"}, "TREDICI_PNG_FRAMES=\"plain\" cannot be used: is not a folder"},
@@ -90,6 +93,7 @@ TEST_F(CommandLine, PathsThatCannotBeUsedAreNamedAsTyped) {
         {{"--host=window"}, {}, "tredici: --host: "},  // no display here
         {{}, {"TREDICI_HOST=window"}, "tredici: TREDICI_HOST: "},
     };
+    // clang-format on
     for (auto& c : cases) {
         std::vector<std::string> args = c.args;
         args.push_back("--keys=none");  // a run that started would never end
@@ -107,8 +111,7 @@ TEST_F(CommandLine, PathsThatCannotBeUsedAreNamedAsTyped) {
 TEST_F(CommandLine, AHeadlessRunChosenForThePersonSaysSo) {
     ProgramRun chosen = run({"--keys=5"}, {"TREDICI_HOST=auto"});
     EXPECT_EQ(chosen.status, 0);
-    EXPECT_NE(chosen.err.find("no display or terminal here, so razir runs headless"), std::string::npos)
-        << chosen.err;
+    EXPECT_NE(chosen.err.find("no display or terminal here, so razir runs headless"), std::string::npos) << chosen.err;
     ProgramRun asked = run({"--keys=5", "--host=headless"});
     EXPECT_EQ(asked.err.find("headless"), std::string::npos) << asked.err;
 }

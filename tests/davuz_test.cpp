@@ -47,6 +47,7 @@ TEST_F(Flight, EntersFromBelowWithStampsWrappingInTheWindow) {
 }
 
 TEST_F(Flight, WallsOfEachStep) {
+    // clang-format off
     struct Case { Davuz before; std::vector<std::int16_t> r; Davuz after; const char* what; } cases[] = {
         {{100, 100, 1, 0, 2, 2, 0}, {}, {98, 98, 1, 0, 2, 2, 0}, "up-left, nothing near"},
         {{13, 19, 1, 0, 2, 2, 0}, {0, 0, 0, 0}, {12, 21, 0, 1, 1, 2, 0}, "top then left: three stamps"},
@@ -61,13 +62,13 @@ TEST_F(Flight, WallsOfEachStep) {
         {{216, 119, 0, 1, 2, 2, 0}, {0, 0, 0, 0}, {217, 121, 1, 0, 1, 2, 0}, "down-right: right, then bottom too"},
         {{217, 119, 0, 1, 3, 2, 0}, {32767, 32767}, {220, 122, 0, 0, 3, 3, 0}, "still past 258: no bottom"},
     };
+    // clang-format on
     for (auto& c : cases) {
         ball = c.before;
         pc_test::script_rand(c.r);
         davuz();
         EXPECT_TRUE(ball.x == c.after.x && ball.y == c.after.y && ball.sugiu == c.after.sugiu &&
-                    ball.destsin == c.after.destsin && ball.speedx == c.after.speedx &&
-                    ball.speedy == c.after.speedy)
+                    ball.destsin == c.after.destsin && ball.speedx == c.after.speedx && ball.speedy == c.after.speedy)
             << c.what << ": got " << show(ball) << ", want " << show(c.after);
     }
 }
@@ -76,9 +77,9 @@ TEST_F(Flight, ThreeStampsInOneCall) {
     ball = {13, 19, 1, 0, 2, 2, 0};
     pc_test::script_rand({0, 0, 0, 0});
     davuz();
-    EXPECT_TRUE(stamped_at(12, 17));  // up-left
-    EXPECT_TRUE(stamped_at(11, 19));  // down-left
-    EXPECT_TRUE(stamped_at(12, 21));  // down-right
+    EXPECT_TRUE(stamped_at(12, 17));              // up-left
+    EXPECT_TRUE(stamped_at(11, 19));              // down-left
+    EXPECT_TRUE(stamped_at(12, 21));              // down-right
     EXPECT_EQ(ball.sugiu * 2 + ball.destsin, 1);  // going down-right
     EXPECT_EQ(pc_test::frames(), 1u);
 }
@@ -141,6 +142,7 @@ TEST_F(Trail, BuiltEntries) {
     PAL pal[1536] = {};
     std::memset(pal + 512, 9, sizeof(PAL) * 1024);
     enerate_fire_palette(pal);
+    // clang-format off
     struct Case { int entry, r, g, b; } cases[] = {
         {0, 0, 0, 0},       {1, 1, 1, 1},       {63, 63, 63, 63},   {64, 63, 63, 63},  {65, 63, 63, 62},
         {127, 63, 63, 0},   {128, 63, 63, 0},   {129, 62, 62, 1},   {191, 0, 0, 32},   {192, 0, 0, 32},
@@ -149,6 +151,7 @@ TEST_F(Trail, BuiltEntries) {
         {384, 63, 0, 32},   {385, 62, 1, 33},   {447, 0, 32, 63},   {448, 0, 32, 63},  {449, 0, 31, 62},
         {511, 0, 0, 0},
     };
+    // clang-format on
     for (auto c : cases)
         EXPECT_TRUE(pal[c.entry].r == c.r && pal[c.entry].g == c.g && pal[c.entry].b == c.b) << "entry " << c.entry;
     EXPECT_EQ(pal[512].r, 9);  // nothing past 511 is written

@@ -12,6 +12,7 @@ namespace {
 class Display : public EngineTest {};
 
 TEST_F(Display, CreateScreenAllocatesByCount) {
+    // clang-format off
     struct Case { std::int16_t n; bool virt, temp; } cases[] = {
         {0, false, false}, {3, false, false}, {-1, false, false}, {1, true, false}, {2, true, true}};
     for (auto c : cases) {
@@ -22,6 +23,7 @@ TEST_F(Display, CreateScreenAllocatesByCount) {
         EXPECT_EQ(virtualscreen != nullptr, c.virt) << c.n;
         EXPECT_EQ(tempscreen != nullptr, c.temp) << c.n;
     }
+    // clang-format on
 }
 
 TEST_F(Display, CreateScreenFailsWhereTheHeapEnds) {
@@ -108,6 +110,7 @@ enum class Loop { FixedCount, UntilSet, UntilClear, SetThenClear, FixedCountWrit
 
 template <class M>
 void run_loop(M& m, Loop loop, int count) {
+    // clang-format off
     switch (loop) {
     case Loop::FixedCount: for (int i = 0; i < count; ++i) m.read(); break;
     case Loop::UntilSet: while (!m.read()) {} break;
@@ -116,6 +119,7 @@ void run_loop(M& m, Loop loop, int count) {
     case Loop::FixedCountWritingBetween: for (int i = 0; i < count; ++i) m.read(), m.other(); break;
     case Loop::UntilSetWritingBetween: while (!m.read()) m.other(); break;
     }
+    // clang-format on
 }
 
 TEST_F(Display, StatusReadsCostTheirDotsWhateverTheLoopAroundThem) {
@@ -132,12 +136,14 @@ TEST_F(Display, StatusReadsCostTheirDotsWhateverTheLoopAroundThem) {
         bool read() { return (inp(0x3DA) & 8) != 0; }
         void other() { outp(0x3C8, 0); }
     };
+    // clang-format off
     const struct { Loop loop; int count; } loops[] = {
         {Loop::FixedCount, 1},   {Loop::FixedCount, 9},  {Loop::FixedCount, 20},
         {Loop::FixedCount, 38},  {Loop::FixedCount, 39}, {Loop::FixedCount, 41},
         {Loop::FixedCount, 500}, {Loop::UntilSet, 0},    {Loop::UntilClear, 0},
         {Loop::SetThenClear, 0}, {Loop::FixedCountWritingBetween, 30}, {Loop::UntilSetWritingBetween, 0},
     };
+    // clang-format on
     std::uint64_t frame = 5;
     for (auto [loop, count] : loops) {
         for (std::uint64_t into : {std::uint64_t(0), std::uint64_t(100), R - 80, R, R + 40, P / 2, P - 200}) {
@@ -149,7 +155,8 @@ TEST_F(Display, StatusReadsCostTheirDotsWhateverTheLoopAroundThem) {
             run_loop(pc, loop, count);
             wait_retrace();
             EXPECT_EQ(pc_test::now(), want.t) << "loop " << int(loop) << " of " << count << ", from dot " << into;
-            EXPECT_EQ(pc_test::frames(), want.t / P) << "loop " << int(loop) << " of " << count << ", from dot " << into;
+            EXPECT_EQ(pc_test::frames(), want.t / P)
+                << "loop " << int(loop) << " of " << count << ", from dot " << into;
             frame = want.t / P + 2;
         }
     }

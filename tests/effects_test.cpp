@@ -23,7 +23,10 @@ protected:
         return std::all_of(p, p + n, [v](byte b) { return b == v; });
     }
     // Each time DAC entry `index` was written: when, and the three components.
-    struct DacWrite { std::uint64_t dot; int r, g, b; };
+    struct DacWrite {
+        std::uint64_t dot;
+        int r, g, b;
+    };
     static std::vector<DacWrite> dac_writes(int index) {
         auto ev = pc_test::traced();
         auto dots = pc_test::traced_dots();
@@ -57,8 +60,8 @@ TEST_F(Effects, FadeOutLowersOneLevelAStepWithOnePauseAfterEach) {
 
 TEST_F(Effects, FadeInClimbsOneByOneAndLoadsTheWorkingPaletteEachStep) {
     char target[768] = {}, working[768] = {};
-    target[0] = char(200);                      // entry 0 red: 0 up to 200
-    working[3] = char(250), target[3] = 10;     // entry 1 red: 250, round through 0, to 10
+    target[0] = char(200);                   // entry 0 red: 0 up to 200
+    working[3] = char(250), target[3] = 10;  // entry 1 red: 250, round through 0, to 10
     pc_test::trace(true);
     fade_in(target, working, 7);
     auto w0 = dac_writes(0), w1 = dac_writes(1);
@@ -150,6 +153,7 @@ TEST_F(Effects, FireTakesTheByteToTheRightAndTheThreeBelowByLinearOffset) {
     // from column 319 of row 48. Every other byte averages 0 and is heated.
     const int hot = 50 * 320;
     const int readers[] = {hot - 1, hot - 319, hot - 320, hot - 321};
+    // clang-format off
     struct Case { bool high; std::int8_t height; std::uint8_t max; byte reader; } cases[] = {
         {false, 1, 128, 49},  // 200 / 4 = 50 cools by 1
         {true, 1, 128, 50},   // the high pass does not cool with a height of 1
@@ -158,6 +162,7 @@ TEST_F(Effects, FireTakesTheByteToTheRightAndTheThreeBelowByLinearOffset) {
         {false, 1, 40, 51},   // 50 is not below the limit: heated instead
         {false, 1, 51, 49},   // the limit is exclusive
     };
+    // clang-format on
     for (auto c : cases) {
         std::memset(virtualscreen, 0, 64640);
         virtualscreen[hot] = 200;
@@ -294,18 +299,21 @@ TEST_F(Effects, FirePalette) {
     PAL pal[256];
     std::memset(pal, 99, sizeof pal);
     generate_fire_palette(pal);
-    struct Case { int n, r, g, b; } cases[] = {{0, 0, 0, 0},     {1, 0, 0, 0},     {2, 1, 0, 0},      {127, 63, 0, 0},
-                                               {128, 63, 0, 0},  {160, 63, 32, 0}, {191, 63, 63, 0},  {192, 63, 63, 0},
-                                               {254, 63, 63, 62}, {255, 63, 63, 63}};
+    struct Case {
+        int n, r, g, b;
+    } cases[] = {{0, 0, 0, 0},     {1, 0, 0, 0},     {2, 1, 0, 0},     {127, 63, 0, 0},   {128, 63, 0, 0},
+                 {160, 63, 32, 0}, {191, 63, 63, 0}, {192, 63, 63, 0}, {254, 63, 63, 62}, {255, 63, 63, 63}};
     for (auto c : cases) EXPECT_TRUE(pal[c.n].r == c.r && pal[c.n].g == c.g && pal[c.n].b == c.b) << c.n;
 }
 
 TEST_F(Effects, FirePassesAverageThenCoolOrHeat) {
+    // clang-format off
     struct Case { byte fill; std::int8_t height; bool high; byte want; } cases[] = {
         {0, 1, false, 1},     {0, 1, true, 1},      {255, 1, false, 255}, {255, 1, true, 255}, {128, 1, false, 129},
         {128, 1, true, 129},  {127, 1, false, 126}, {127, 1, true, 127},  {100, 4, false, 96}, {100, 4, true, 99},
         {219, 1, false, 220}, {220, 1, false, 220},
     };
+    // clang-format on
     for (auto c : cases) {
         std::memset(virtualscreen, c.fill, 64640);
         FIRE_HEIGHT = c.height;
@@ -333,11 +341,13 @@ TEST_F(Effects, FireAgreesWithTheInPlaceSweepOnRandomHeat) {
             f[x] = v;
         }
     };
+    // clang-format off
     struct Case { std::int16_t row; std::uint16_t size; std::int8_t height; std::uint8_t max; } cases[] = {
         {320, 64000, 1, 128}, {320, 64000, 4, 0},   {320, 64000, -3, 255}, {320, 64000, 127, 1},
         {1, 64000, 1, 128},   {0, 64000, 1, 128},   {320, 65500, 1, 128},  {400, 65200, 2, 200},
         {320, 17, 1, 128},    {-5, 64000, 1, 128},
     };
+    // clang-format on
     std::uint32_t seed = 5;
     std::vector<byte> want(65536);
     for (auto c : cases)
@@ -420,8 +430,10 @@ protected:
 };
 
 TEST_F(Rotation, Tables) {
-    struct Case { int i; std::int32_t c, s; } cases[] = {{0, 1024, 0},     {1, 1023, 25},     {64, 0, 1023},
-                                                       {128, -1023, 1}, {192, -2, -1023}, {255, 1023, -28}};
+    struct Case {
+        int i;
+        std::int32_t c, s;
+    } cases[] = {{0, 1024, 0}, {1, 1023, 25}, {64, 0, 1023}, {128, -1023, 1}, {192, -2, -1023}, {255, 1023, -28}};
     for (auto c : cases) {
         EXPECT_EQ(cosTab[c.i], c.c) << c.i;
         EXPECT_EQ(sinTab[c.i], c.s) << c.i;
@@ -468,10 +480,12 @@ TEST_F(Rotation, ValuesOutsideTheTablesGoRoundOrStopAtTheEnds) {
         RotateFullScreenImage(virtualscreen, tempscreen, angle, scale);
         return std::vector<byte>(tempscreen, tempscreen + 65536);
     };
+    // clang-format off
     struct Case { std::int16_t angle, scale, same_angle, same_scale; } cases[] = {
         {256, 63, 0, 63}, {511, 63, 255, 63}, {-1, 63, 255, 63}, {-32768, 63, 0, 63},
         {255, 1010, 255, 1009}, {255, 32767, 255, 1009}, {255, -1, 255, 0}, {300, -32768, 44, 0},
     };
+    // clang-format on
     for (auto c : cases)
         EXPECT_EQ(picture(c.angle, c.scale), picture(c.same_angle, c.same_scale)) << c.angle << ", " << c.scale;
 #else
@@ -485,7 +499,8 @@ TEST_F(Rotation, ValuesOutsideTheTablesGoRoundOrStopAtTheEnds) {
 
 TEST_F(Rotation, EveryAngleAndScaleStaysInsideTheWindows) {
     for (int angle = 0; angle < 256; angle += 17)
-        for (int scale : {0, 1, 31, 63, 500, 1009}) RotateFullScreenImage(virtualscreen, tempscreen, std::int16_t(angle), std::int16_t(scale));
+        for (int scale : {0, 1, 31, 63, 500, 1009})
+            RotateFullScreenImage(virtualscreen, tempscreen, std::int16_t(angle), std::int16_t(scale));
     SUCCEED();  // the sanitizer build checks every access
 }
 
@@ -501,8 +516,12 @@ TEST(Mouse, CallsAndTheirOrder) {
     set_mouselimits(10, 600, 5, 190);
     set_mousespeed(16, 32);
     // Every register the driver reads: the range or ratio in CX and DX.
-    std::vector<E> want = {{E::Int, 0x33, 0},           {E::Int, 0x33, 0},           {E::Int, 0x33, 1},
-                           {E::Int, 0x33, 2},           {E::Int, 0x33, 7, 0, 10, 600}, {E::Int, 0x33, 8, 0, 5, 190},
+    std::vector<E> want = {{E::Int, 0x33, 0},
+                           {E::Int, 0x33, 0},
+                           {E::Int, 0x33, 1},
+                           {E::Int, 0x33, 2},
+                           {E::Int, 0x33, 7, 0, 10, 600},
+                           {E::Int, 0x33, 8, 0, 5, 190},
                            {E::Int, 0x33, 0x0F, 0, 16, 32}};
     EXPECT_EQ(pc_test::traced(), want);
 }
@@ -511,12 +530,21 @@ TEST(Numeric, Helpers) {
     EXPECT_FLOAT_EQ(fixed2float(255), 1.0f);
     EXPECT_NEAR(fixed2float(128), 0.50196f, 1e-5);
     EXPECT_FLOAT_EQ(fixed2float(-255), -1.0f);
-    struct F { float in; std::int16_t out; } fixed[] = {
-        {1.0f, 255}, {0.5f, 127}, {-0.5f, -127}, {0.999f, 254}, {200.0f, -14536}, {1e10f, std::int16_t(std::fmod(std::trunc(1e10 * 255), 65536))}};
+    struct F {
+        float in;
+        std::int16_t out;
+    } fixed[] = {{1.0f, 255},   {0.5f, 127},      {-0.5f, -127},
+                 {0.999f, 254}, {200.0f, -14536}, {1e10f, std::int16_t(std::fmod(std::trunc(1e10 * 255), 65536))}};
     for (auto c : fixed) EXPECT_EQ(float2fixed(c.in), c.out) << c.in;
-    struct C { std::int8_t in; std::int16_t out; } chars[] = {{'7', 7}, {' ', 240}, {'A', 17}, {'0', 0}};
+    struct C {
+        std::int8_t in;
+        std::int16_t out;
+    } chars[] = {{'7', 7}, {' ', 240}, {'A', 17}, {'0', 0}};
     for (auto c : chars) EXPECT_EQ(char_to_int(c.in), c.out);
-    struct I { std::int16_t in; char out; } ints[] = {{7, '7'}, {10, ':'}, {259, '3'}};
+    struct I {
+        std::int16_t in;
+        char out;
+    } ints[] = {{7, '7'}, {10, ':'}, {259, '3'}};
     for (auto c : ints) EXPECT_EQ(int_to_char(c.in), c.out);
     EXPECT_EQ(divres(1234, 10), 52);
     EXPECT_EQ(divris(1234, 10), 123);

@@ -47,10 +47,12 @@ std::vector<std::uint8_t> gif_of(const std::vector<std::uint8_t>& pixels, int w,
 TEST(GifLzw, CodesAsGiflibDoes) {
     std::uint32_t seed = 1;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    // clang-format off
     struct Case { const char* what; int w, h; int kind; } cases[] = {
         {"noise", 320, 200, 0}, {"flat", 320, 200, 1}, {"runs", 640, 480, 2}, {"few colours", 320, 200, 3},
         {"one pixel", 1, 1, 0}, {"a narrow rectangle", 7, 133, 2},
     };
+    // clang-format on
     for (auto& c : cases) {
         std::vector<std::uint8_t> pixels(std::size_t(c.w) * c.h);
         for (std::size_t i = 0; i < pixels.size(); ++i)

@@ -24,11 +24,13 @@ namespace {
 class Host : public EngineTest {};
 
 TEST(TerminalGrid, FitsAt4To3AndStaysBoundedWhateverSizeIsReported) {
+    // clang-format off
     struct Case { int cols, rows, pw, ph; } cases[] = {
         {80, 24, 61, 44}, {200, 60, 157, 116}, {120, 45, 117, 86},
         // Absurd sizes: no more than a few times the real picture.
         {30000, 30000, 1280, 960}, {65535, 65535, 1280, 960}, {0, 0, 1, 2},
     };
+    // clang-format on
     for (auto& c : cases) {
         TerminalGrid g = terminal_grid(c.cols, c.rows);
         EXPECT_EQ(g.pw, c.pw) << c.cols << " x " << c.rows;
@@ -40,6 +42,7 @@ TEST(TerminalGrid, FitsAt4To3AndStaysBoundedWhateverSizeIsReported) {
 }
 
 TEST(WindowLayout, TheShapeHoldsInEveryFit) {
+    // clang-format off
     struct Case { int w, h; bool integer, square; Rect want; } cases[] = {
         {960, 720, false, false, {0, 0, 960, 720}},
         {1280, 720, false, false, {160, 0, 960, 720}},     // pillarboxed
@@ -51,12 +54,11 @@ TEST(WindowLayout, TheShapeHoldsInEveryFit) {
         {1280, 800, false, true, {0, 0, 1280, 800}},
         {1000, 1000, true, true, {20, 200, 960, 600}},     // square pixels, 3 x 3
     };
+    // clang-format on
     for (auto& c : cases) {
         Rect r = fit_picture(c.w, c.h, c.integer, c.square);
         EXPECT_EQ(r, c.want) << c.w << " x " << c.h << (c.integer ? " integer" : "") << (c.square ? " square" : "");
-        if (!c.square) {
-            EXPECT_NEAR(double(r.w) / r.h, 4.0 / 3.0, 0.01);
-        }
+        if (!c.square) { EXPECT_NEAR(double(r.w) / r.h, 4.0 / 3.0, 0.01); }
     }
     EXPECT_EQ(initial_scale(1280, 1000), 4);
     EXPECT_EQ(initial_scale(1280, 1000, true), 4);
@@ -66,7 +68,9 @@ TEST(WindowLayout, TheShapeHoldsInEveryFit) {
 TEST(SharpScaler, WholeMultiplesCopyAndEveryPixelCentreIsExact) {
     std::vector<std::uint32_t> src(320 * 200);
     for (int i = 0; i < 64000; ++i) src[std::size_t(i)] = std::uint32_t(i * 2654435761u) & 0xFFFFFFu;
-    struct Case { int w, h; } cases[] = {{960, 600}, {960, 720}, {1280, 960}, {1066, 800}, {700, 525}};
+    struct Case {
+        int w, h;
+    } cases[] = {{960, 600}, {960, 720}, {1280, 960}, {1066, 800}, {700, 525}};
     for (auto c : cases) {
         SharpScaler s;
         s.resize(c.w, c.h);
@@ -99,7 +103,8 @@ TEST_F(Host, AScreenshotIsBothFilesOrNeither) {
     for (int i = 0; i < 768; ++i) f.rgb[std::size_t(i)] = std::uint8_t(i * 13);
     std::string name, error;
     ASSERT_TRUE(save_screenshot(file("sizes"), "t", f, false, name, error)) << error;
-    const auto small = fs::file_size(file("sizes/t-shot-001.png")), large = fs::file_size(file("sizes/t-shot-001-4x3.png"));
+    const auto small = fs::file_size(file("sizes/t-shot-001.png")),
+               large = fs::file_size(file("sizes/t-shot-001-4x3.png"));
     ASSERT_LT(small + 4096, large);
     // A file size limit that lets the first file through and not the second (a disk filling up).
     pid_t pid = ::fork();
@@ -119,6 +124,7 @@ TEST_F(Host, AScreenshotIsBothFilesOrNeither) {
 }
 
 TEST(TerminalKeys, EverySequenceIsOneKeyAndNothingIsLeft) {
+    // clang-format off
     struct Case { std::string bytes; std::uint8_t scan, ch; bool shot; } cases[] = {
         {"\x1b[A", 0x48, 0, false},     {"\x1bOA", 0x48, 0, false},     {"\x1b[1;5A", 0x48, 0, false},
         {"\x1bOP", 0x3B, 0, false},     {"\x1b[1;2P", 0x3B, 0, false},  {"\x1b[11~", 0x3B, 0, false},
@@ -132,6 +138,7 @@ TEST(TerminalKeys, EverySequenceIsOneKeyAndNothingIsLeft) {
         {"\x1b[105;5u", 0x17, 9, false}, {"\x1b[57399u", 0x52, '0', false}, {"\x1b[57411u", 0x37, '*', false},
         {"\x1b[57419u", 0x48, 0, false},  {"\x1b[97:65;2:1u", 0x1E, 'a', false}, {"\x1b[13u", 0x1C, 13, false},
     };
+    // clang-format on
     for (auto& c : cases) {
         TerminalKeys k;
         k.feed(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), 0);
@@ -162,6 +169,7 @@ TEST(TerminalKeys, EverySequenceIsOneKeyAndNothingIsLeft) {
 TEST(TerminalKeys, TheTerminalsAnswersAreNeverKeysHoweverLateTheyCome) {
     // What the host asks at the start, answered after it stopped waiting,
     // between keys and in pieces: only the keys come out.
+    // clang-format off
     struct Case { std::vector<std::string> pieces; std::vector<int> chars; } cases[] = {
         {{"\x1b_Gi=31;OK\x1b\\"}, {}},
         {{"a\x1b_Gi=32,r=1;OK\x1b\\b"}, {'a', 'b'}},
@@ -169,6 +177,7 @@ TEST(TerminalKeys, TheTerminalsAnswersAreNeverKeysHoweverLateTheyCome) {
         {{"\x1b[?1u\x1b[?62;4c\x1b[6;20;10tz"}, {'z'}},
         {{"\x1b[?", "0u"}, {}},
     };
+    // clang-format on
     for (auto& c : cases) {
         TerminalKeys k;
         std::vector<int> got;
@@ -190,6 +199,7 @@ TEST(TerminalKeys, TheTerminalsAnswersAreNeverKeysHoweverLateTheyCome) {
     ASSERT_EQ(keys.size(), 1u);
     EXPECT_EQ(keys[0].key.ch, 0);
     // Ctrl+C and Ctrl+Z as the bytes a terminal without signals sends, and in kitty's form.
+    // clang-format off
     const struct { std::string bytes; bool interrupt; } signal_keys[] = {
         {"\x03", true}, {"\x1b[99;5u", true}, {"\x1a", false}, {"\x1b[122;5u", false}};
     for (auto& c : signal_keys) {
@@ -200,6 +210,7 @@ TEST(TerminalKeys, TheTerminalsAnswersAreNeverKeysHoweverLateTheyCome) {
         EXPECT_EQ(keys[0].interrupt, c.interrupt) << c.bytes.substr(1);
         EXPECT_EQ(keys[0].suspend, !c.interrupt) << c.bytes.substr(1);
     }
+    // clang-format on
 }
 
 TEST(TerminalKeys, AKeyInPiecesWaitsAndALoneEscWaitsAMoment) {
@@ -224,11 +235,13 @@ TEST(TerminalKeys, AKeyInPiecesWaitsAndALoneEscWaitsAMoment) {
 }
 
 TEST(TerminalColours, TheNearestATerminalCanShow) {
+    // clang-format off
     struct Case { std::uint32_t rgb; int c256, c16; } cases[] = {
         {0x000000, 16, 0},   {0xFFFFFF, 231, 15}, {0xFF0000, 196, 9},  {0x00FF00, 46, 10},
         {0x0000FF, 21, 4},   {0x808080, 244, 8},  {0x5F87AF, 67, 8},   {0xCD0000, 160, 1},
         {0x121212, 233, 0},  {0xEEEEEE, 255, 7},
     };
+    // clang-format on
     for (auto c : cases) {
         EXPECT_EQ(nearest_256(c.rgb), c.c256) << std::hex << c.rgb;
         EXPECT_EQ(nearest_16(c.rgb), c.c16) << std::hex << c.rgb;
@@ -242,6 +255,7 @@ TEST(TerminalColours, TheNearestATerminalCanShow) {
 }
 
 TEST(TerminalQuery, TheAnswersTellPixelsAndCellSize) {
+    // clang-format off
     struct Case { std::string reply; PixelProtocol protocol; int cell_w, cell_h; bool keys, edits; } cases[] = {
         {"\x1b[?62;4;6;22c", PixelProtocol::Sixels, 0, 0, false, false},  // xterm as a VT340
         {"\x1b_Gi=31;OK\x1b\\\x1b_Gi=32,r=1;OK\x1b\\\x1b[6;20;10t\x1b[?0u\x1b[?62;c", PixelProtocol::Kitty, 10, 20, true,
@@ -251,6 +265,7 @@ TEST(TerminalQuery, TheAnswersTellPixelsAndCellSize) {
         {"\x1b[6;13;6t\x1b[?1;2c", PixelProtocol::None, 6, 13, false, false},  // text only
         {"", PixelProtocol::None, 0, 0, false, false},                         // no answer at all
     };
+    // clang-format on
     for (auto& c : cases) {
         int in[2];
         ASSERT_EQ(::pipe(in), 0);
@@ -270,6 +285,7 @@ TEST(TerminalQuery, TheAnswersTellPixelsAndCellSize) {
 
 TEST(TerminalCells, EachCellShowsItsClosestSplitInTwoColours) {
     const std::uint32_t A = 0x102030, B = 0xF0E0D0, C = 0xF4E4D4;
+    // clang-format off
     struct Case {
         CellShape shape;
         std::vector<std::uint32_t> parts;
@@ -285,6 +301,7 @@ TEST(TerminalCells, EachCellShowsItsClosestSplitInTwoColours) {
         {CellShape::Sextants, {A, B, A, B, A, B}, 0x2590, B, A},     // the right half, from Block Elements
         {CellShape::Sextants, {A, A, A, A, B, B}, 0x1FB2D, B, A},
     };
+    // clang-format on
     for (auto& c : cases) {
         TerminalCells cells(c.shape, ColourDepth::True);
         TerminalCells::Cell got = cells.encode(c.parts.data());
@@ -317,7 +334,8 @@ TEST(TerminalCells, OnlyTheCellsThatChangedAreSentAgain) {
 
 TEST(TerminalPixels, AfterTheFirstPictureOnlyTheChangedCellsAreSent) {
     std::vector<std::uint32_t> rgb(320 * 200);
-    for (int i = 0; i < 320 * 200; ++i) rgb[std::size_t(i)] = std::uint32_t(i % 320 * 0x10203 + i / 320 * 0x30201) & 0xFFFFFF;
+    for (int i = 0; i < 320 * 200; ++i)
+        rgb[std::size_t(i)] = std::uint32_t(i % 320 * 0x10203 + i / 320 * 0x30201) & 0xFFFFFF;
     for (PixelProtocol protocol : {PixelProtocol::Kitty, PixelProtocol::Sixels}) {
         if (protocol == PixelProtocol::Sixels && !sixels_available()) continue;
         TerminalPicture picture(protocol);

@@ -122,6 +122,7 @@ TEST_F(OutputFiles, AWriteErrorInPlaceIsReported) {
 TEST_F(OutputFiles, PathsThatCannotBeWrittenAreRefusedBeforehand) {
     fs::create_directories(dir / "folder");
     put(at("plain"), "");
+    // clang-format off
     struct Case { std::string path, says; } cases[] = {
         {at("missing/x.png"), "the folder does not exist"},
         {at("folder"), "is a folder"},
@@ -130,6 +131,7 @@ TEST_F(OutputFiles, PathsThatCannotBeWrittenAreRefusedBeforehand) {
         {"/proc/x.png", ""},
         {"", "no file name"},
     };
+    // clang-format on
     for (auto& c : cases) {
         std::string why = files::check_output_file(c.path);
         EXPECT_FALSE(why.empty()) << c.path;

@@ -16,7 +16,7 @@ TEST_F(Palette, ChangeAndReadGoThroughMaskIndexAndData) {
     EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{1, 2, 3}));
     auto ev = pc_test::traced();
     using E = pc_test::Event;
-    std::vector<E> want = {{E::Out, 0x3C6, 0xFF}, {E::Out, 0x3C8, 255}, {E::Out, 0x3C9, 1}, {E::Out, 0x3C9, 2},
+    std::vector<E> want = {{E::Out, 0x3C6, 0xFF}, {E::Out, 0x3C8, 255},  {E::Out, 0x3C9, 1},   {E::Out, 0x3C9, 2},
                            {E::Out, 0x3C9, 3},    {E::Out, 0x3C6, 0xFF}, {E::Out, 0x3C7, 255}, {E::In, 0x3C9, 1},
                            {E::In, 0x3C9, 2},     {E::In, 0x3C9, 3}};
     EXPECT_EQ(ev, want);

@@ -40,6 +40,7 @@ TEST_F(Pc, DacWritesThreeComponentsThenAdvancesItsIndex) {
 TEST_F(Pc, RetraceBitIsSetForTwoLinesAtTheStartOfEachPeriod) {
     const std::uint64_t P = pc_test::FRAME_DOTS, R = pc_test::RETRACE_DOTS;
     EXPECT_EQ(P, 359200u);  // 25.175 MHz / 70.086 Hz
+    // clang-format off
     struct { std::uint64_t at; bool set; } cases[] = {
         {P - 100, false}, {P, true}, {P + R - 100, true}, {P + R, false}, {2 * P + 10, true}};
     for (auto c : cases) {
@@ -48,6 +49,7 @@ TEST_F(Pc, RetraceBitIsSetForTwoLinesAtTheStartOfEachPeriod) {
         EXPECT_EQ(set, c.set) << "at dot " << c.at;
         inp(0x3C6);  // break the run of status reads
     }
+    // clang-format on
     EXPECT_EQ(pc_test::frames(), 2u);
 }
 
@@ -171,6 +173,7 @@ TEST_F(Pc, TraceRecordsPortsAndInterruptsInOrder) {
 }
 
 TEST(Settings, BadValuesNameTheVariableAndWhatItAccepts) {
+    // clang-format off
     struct Case { const char* var; const char* value; const char* accepts; } cases[] = {
         {"TREDICI_HOST", "vga", "auto, window, terminal or headless"},
         {"TREDICI_CLOCK", "fast", "auto, real or virtual"},
@@ -184,10 +187,10 @@ TEST(Settings, BadValuesNameTheVariableAndWhatItAccepts) {
         {"TREDICI_MOUSE", "yes", "auto, on or off"},
         {"TREDICI_GIF", "", "a file name"},
     };
+    // clang-format on
     for (auto c : cases) {
-        auto r = read_settings([&](const char* name) -> const char* {
-            return std::string(name) == c.var ? c.value : nullptr;
-        });
+        auto r = read_settings(
+            [&](const char* name) -> const char* { return std::string(name) == c.var ? c.value : nullptr; });
         EXPECT_NE(r.error.find(std::string(c.var) + "=\"" + c.value + "\""), std::string::npos) << r.error;
         EXPECT_NE(r.error.find(c.accepts), std::string::npos) << r.error;
     }
@@ -243,7 +246,7 @@ TEST(MouseDriver, KeepsMickeysLimitsAndRatioAsInMode13h) {
     EXPECT_EQ(out.ax, 0xFFFF);
     EXPECT_EQ(out.bx, 2);
     EXPECT_FALSE(m.visible());  // hidden after a reset
-    EXPECT_EQ(m.x(), 320);       // the middle of the 640 x 200 range
+    EXPECT_EQ(m.x(), 320);      // the middle of the 640 x 200 range
     EXPECT_EQ(m.pixel_x(), 160);
 
     // 8 mickeys per 8 pixels across, 16 down: 16 mickeys move 16 and 8.

@@ -98,12 +98,14 @@ TEST_F(Pcx, MissingFilesPrintTheMessageAndChangeNothing) {
     std::memset(virtualscreen, 5, 65536);
     change_pal(3, 9, 9, 9);
     width = 11;
+    // clang-format off
     struct Case { const char* what; std::function<int()> call; int result; } cases[] = {
         {"pcx", [] { return pcx("nope.pcx"); }, 0},
         {"pcxtrasp", [] { return pcxtrasp("nope.pcx", 0); }, 0},
         {"spritebuffer", [] { return spritebuffer("nope.pcx", 0, 0, 1, virtualscreen); }, 2},
         {"read_header", [] { return read_header("nope.pcx"); }, 1},
     };
+    // clang-format on
     for (auto& c : cases) {
         testing::internal::CaptureStdout();
         EXPECT_EQ(c.call(), c.result) << c.what;
@@ -157,12 +159,14 @@ TEST_F(Pcx, NoMemoryForTheDataPrintsErrorOne) {
 }
 
 TEST_F(Pcx, RunLengthCodes) {
+    // clang-format off
     struct Case { std::vector<std::uint8_t> data; std::vector<std::uint8_t> pixels; } cases[] = {
         {{0xC0, 5, 7}, {7}},                  // a run of 0 yields nothing
         {{0xBF}, {191}},                      // a single byte below 192 is a pixel
         {{0xC3, 200, 1}, {200, 200, 200, 1}},
         {{4, 0xC2}, {4}},                     // a run code with no value byte is dropped
     };
+    // clang-format on
     for (auto& c : cases) {
         std::memset(virtualscreen, 0xEE, 65536);
         write_imm(c.data.data(), c.data.data() + c.data.size());
@@ -210,7 +214,8 @@ TEST_F(Pcx, DecodingAgreesWithTheByteDefinitionOnRandomData) {
         while (data.size() < wanted) {
             std::uint32_t kind = next(8);
             if (kind < 3) data.push_back(std::uint8_t(next(192)));
-            else if (kind < 7 - long_runs) data.insert(data.end(), {std::uint8_t(192 + next(8)), std::uint8_t(next(256))});
+            else if (kind < 7 - long_runs)
+                data.insert(data.end(), {std::uint8_t(192 + next(8)), std::uint8_t(next(256))});
             else data.insert(data.end(), {std::uint8_t(192 + next(64)), std::uint8_t(next(256))});
         }
         const int transparent = round % 2 ? -1 : int(next(256));
@@ -317,6 +322,7 @@ TEST_F(Pcx, FilesTooShortOrNotFilesAreRefusedLikeMissingOnes) {
 
 TEST_F(Pcx, SpritebufferNeverWritesPastTheScreen) {
     std::memset(virtualscreen, 0xEE, 65536);
+    // clang-format off
     struct Case { const char* what; std::vector<std::uint8_t> file; std::int16_t x, y; } cases[] = {
         // 40 x 40 whose right part and last row lie past the screen.
         {"does not fit", pictures::encode_pcx(pattern(40, 40)), 300, 160},
@@ -327,6 +333,7 @@ TEST_F(Pcx, SpritebufferNeverWritesPastTheScreen) {
         // One run of 63 for a 2 x 2 picture: the run goes on past the picture.
         {"run past the end", raw_file(2, 2, {0xFF, 8}), 10, 10},
     };
+    // clang-format on
     for (auto& c : cases) {
         write("c.pcx", c.file);
         EXPECT_EQ(spritebuffer("c.pcx", c.x, c.y, 0, virtualscreen), 1) << c.what;

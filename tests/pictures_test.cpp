@@ -24,6 +24,7 @@ Picture noise(int w, int h) {
 }
 
 TEST(PictureTool, CommittedSamplesAreWhatTheToolMakes) {
+    // clang-format off
     struct Case { const char* file; Picture (*make)(); } cases[] = {
         {"fondo.pcx", make_fondo}, {"imm5.pcx", make_imm5}, {"vista.pcx", make_vista}};
     for (auto& c : cases) {
@@ -32,18 +33,19 @@ TEST(PictureTool, CommittedSamplesAreWhatTheToolMakes) {
         EXPECT_EQ(committed, encode_pcx(c.make())) << c.file << " is stale: run tredici-pictures samples pictures";
         EXPECT_TRUE(engine_problems(committed).empty()) << c.file;
     }
+    // clang-format on
 }
 
 TEST(PictureTool, SamplesHaveTheirShape) {
     Picture f = make_fondo();
     for (int t = 0; t < 6; ++t) EXPECT_NE(f.at(33 * t + 17, 16), 0) << "ball " << t;
-    EXPECT_EQ(f.at(0, 0), 0);          // the backdrop around the balls
+    EXPECT_EQ(f.at(0, 0), 0);  // the backdrop around the balls
     EXPECT_EQ(f.at(250, 40), 0);
-    EXPECT_NE(f.at(5, 90), 0);         // the band
-    EXPECT_EQ(f.at(32, 130), 0);       // an opening in it
+    EXPECT_NE(f.at(5, 90), 0);    // the band
+    EXPECT_EQ(f.at(32, 130), 0);  // an opening in it
     Picture s = make_imm5();
     EXPECT_EQ(s.at(0, 0), 0);
-    EXPECT_GE(s.at(20, 20), 150);      // long trails from the middle of the ball
+    EXPECT_GE(s.at(20, 20), 150);  // long trails from the middle of the ball
 }
 
 TEST(PictureTool, RoundTripAndPaddedLines) {
@@ -67,8 +69,15 @@ TEST(PictureTool, RoundTripAndPaddedLines) {
 std::vector<std::uint8_t> header(int x0, int y0, int x1, int y1, int bytesperline, int data) {
     auto f = encode_pcx(blank(1, 1));
     f.resize(128);
-    auto put16 = [&](int at, int v) { f[at] = std::uint8_t(v); f[at + 1] = std::uint8_t(v >> 8); };
-    put16(4, x0); put16(6, y0); put16(8, x1); put16(10, y1); put16(66, bytesperline);
+    auto put16 = [&](int at, int v) {
+        f[at] = std::uint8_t(v);
+        f[at + 1] = std::uint8_t(v >> 8);
+    };
+    put16(4, x0);
+    put16(6, y0);
+    put16(8, x1);
+    put16(10, y1);
+    put16(66, bytesperline);
     f.resize(128 + std::size_t(data), 0);
     f.push_back(12);
     f.resize(f.size() + 768, 0);
@@ -86,6 +95,7 @@ TEST(PictureTool, InfoReportsWhatTheEngineWouldMishandle) {
 
 TEST(PictureTool, BrokenFilesGiveReasons) {
     auto good = encode_pcx(noise(20, 10));
+    // clang-format off
     struct Case { std::vector<std::uint8_t> file; const char* reason; } cases[] = {
         {{}, "shorter than a PCX header"},
         {std::vector<std::uint8_t>(good.begin(), good.begin() + 200), "no 256-colour palette"},
@@ -97,6 +107,7 @@ TEST(PictureTool, BrokenFilesGiveReasons) {
         {header(0, 0, 65535, 9, 65535, 8), "larger than 65535 (65536 x 10)"},
         {header(0, 100, 319, 10, 320, 8), "empty or negative (320 x -89)"},
     };
+    // clang-format on
     for (auto& c : cases) {
         Picture p;
         std::string error;
@@ -136,6 +147,7 @@ TEST(PictureTool, MessagesNameTheirFileAndLeaveNothingBehind) {
         std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         return std::make_pair(status, err);
     };
+    // clang-format off
     struct Case { std::string args, says; } cases[] = {
         {"to-png ok.pcx folder.png", "\"folder.png\": is a folder"},
         {"to-png ok.pcx missing/x.png", "\"missing/x.png\": the folder does not exist"},
@@ -152,6 +164,7 @@ TEST(PictureTool, MessagesNameTheirFileAndLeaveNothingBehind) {
         {"from-png /dev/zero out.pcx", "\"/dev/zero\": is not a plain file"},
         {"info folder.png", "\"folder.png\": is a folder"},
     };
+    // clang-format on
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     std::ofstream(dir / "huge.pcx").close();
     fs::resize_file(dir / "huge.pcx", 4ull << 30);  // sparse: no disk taken

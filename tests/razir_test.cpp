@@ -35,6 +35,7 @@ class Balls : public EngineTest {};
 
 TEST_F(Balls, WallsOfEachStep) {
     //            x    y  su ds sx sy                 x    y  su ds sx sy
+    // clang-format off
     const Flight cases[] = {
         {{100, 100, 1, 0, 2, 2, 0, 0}, {}, {98, 98, 1, 0, 2, 2, 0, 0}, "up-left, nothing near"},
         {{13, 100, 1, 0, 2, 2, 0, 0}, {0, 0}, {13, 98, 1, 1, 1, 1, 0, 0}, "up-left hits the left wall, up-right runs too"},
@@ -50,17 +51,19 @@ TEST_F(Balls, WallsOfEachStep) {
         {{276, 156, 0, 1, 1, 2, 0, 0}, {0, 0}, {277, 158, 1, 1, 1, 2, 0, 0}, "down-right at the corner: the bottom only"},
         {{276, 155, 0, 1, 1, 2, 0, 0}, {}, {277, 157, 0, 1, 1, 2, 0, 0}, "down-right with y + speedy + 33 = 190"},
     };
+    // clang-format on
     for (const Flight& c : cases) {
         razir[0] = c.before;
         pc_test::script_rand(c.rand);
         muovipalla(0);
-        EXPECT_TRUE(same_flight(razir[0], c.after)) << c.what << ": got " << show(razir[0]) << ", want "
-                                                     << show(c.after);
+        EXPECT_TRUE(same_flight(razir[0], c.after))
+            << c.what << ": got " << show(razir[0]) << ", want " << show(c.after);
     }
 }
 
 TEST_F(Balls, SpeedRulesDrawSpeedxFirst) {
     enum Rule { UpLeft, Side, End };
+    // clang-format off
     struct Case { Rule rule; std::int16_t sx, sy; std::vector<std::int16_t> r; std::int16_t nsx, nsy; } cases[] = {
         {UpLeft, 1, 3, {32767}, 3, 3},      {UpLeft, 2, 2, {32767, 32767}, 2, 2},
         {UpLeft, 3, 1, {32767, 0}, 3, 1},   {UpLeft, 3, 2, {0, 32767}, 2, 2},
@@ -69,6 +72,7 @@ TEST_F(Balls, SpeedRulesDrawSpeedxFirst) {
         {Side, 2, 3, {32767, 0}, 2, 2},     {End, 1, 3, {32767}, 2, 3},
         {End, 3, 3, {0, 32767}, 1, 3},      {End, 2, 1, {16383, 16384}, 1, 3},
     };
+    // clang-format on
     for (auto& c : cases) {
         ball b{};
         b.speedx = c.sx;
@@ -136,14 +140,19 @@ TEST_F(Balls, OneRetraceWaitPerStep) {
 }
 
 TEST(Contact, TouchTest) {
+    // clang-format off
     struct Case { std::int16_t x1, y1, x2, y2; bool touch; } cases[] = {
         {100, 50, 132, 60, true},  {100, 50, 133, 60, false}, {100, 50, 100, 82, true},
         {100, 50, 100, 83, false}, {100, 50, 100, 50, false}, {100, 50, 100, 18, true},
         {100, 50, 68, 60, true},   {100, 50, 67, 60, false},  {100, 50, 120, 17, false},
     };
+    // clang-format on
     for (auto c : cases) {
         ball a{}, b{};
-        a.x = c.x1; a.y = c.y1; b.x = c.x2; b.y = c.y2;
+        a.x = c.x1;
+        a.y = c.y1;
+        b.x = c.x2;
+        b.y = c.y2;
         EXPECT_EQ(touching(a, b), c.touch) << c.x1 << "," << c.y1 << " " << c.x2 << "," << c.y2;
         EXPECT_EQ(touching(b, a), c.touch) << "symmetric";
     }
@@ -216,14 +225,16 @@ TEST_F(Scene, SevenRetracesPerFrameAndTheBandBetweenTheLayers) {
             ASSERT_EQ(shown, want) << "behind at " << x << "," << y;
             if (s && band) ++hidden_behind;
             if (s && !band) ++seen_behind;
-            x = 151 + c; y = 120 + r;
+            x = 151 + c;
+            y = 120 + r;
             s = sprite(5, c, r);
             ASSERT_EQ(physicalscreen[y * 320 + x], s ? s : fondo.at(x, y)) << "in front at " << x << "," << y;
-            x = 201 + c; y = 22 + r;
+            x = 201 + c;
+            y = 22 + r;
             ASSERT_EQ(physicalscreen[y * 320 + x], y >= 58 && fondo.at(x, y) ? fondo.at(x, y) : sprite(3, c, r));
         }
-    EXPECT_GT(seen_behind, 0);   // through an arch
-    EXPECT_GT(hidden_behind, 0); // behind the bricks
+    EXPECT_GT(seen_behind, 0);                     // through an arch
+    EXPECT_GT(hidden_behind, 0);                   // behind the bricks
     EXPECT_EQ(physicalscreen[10 * 320 + 300], 0);  // the backdrop
     EXPECT_TRUE(std::all_of(tempscreen, tempscreen + 64000, [](byte b) { return b == 0; }));
 }
@@ -271,8 +282,8 @@ TEST_F(Programs, RunHeadlessUntilAKeyAndLeaveItWaiting) {
     copy_picture();
     for (const char* bin : {RAZIR_BIN, URTI_BIN}) {
         std::filesystem::remove(file("last.png"));
-        ProgramRun r = run_program(bin, dir.string(), {"TREDICI_TIME=1000000", "TREDICI_KEYS=70",
-                                                       "TREDICI_PNG=" + file("last.png")});
+        ProgramRun r = run_program(bin, dir.string(),
+                                   {"TREDICI_TIME=1000000", "TREDICI_KEYS=70", "TREDICI_PNG=" + file("last.png")});
         EXPECT_EQ(r.status, 0) << bin << r.err;
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(std::filesystem::exists(file("last.png"))) << bin;
@@ -295,6 +306,7 @@ TEST_F(Programs, NoMemoryForTheScreensEndsWithStatusOne) {
 }
 
 TEST_F(Programs, BadSettingsEndWithStatusTwoBeforeTheDisplayChanges) {
+    // clang-format off
     struct Case { std::string setting, says; } cases[] = {
         {"TREDICI_CLOCK=sometimes", "TREDICI_CLOCK=\"sometimes\""},
         {"TREDICI_KEYS=ten", "TREDICI_KEYS=\"ten\""},
@@ -304,6 +316,7 @@ TEST_F(Programs, BadSettingsEndWithStatusTwoBeforeTheDisplayChanges) {
         {"TREDICI_HOST=a\x1b[2Jb", "TREDICI_HOST=\"a\\x1b[2Jb\""},  // shown, not obeyed
         {"TREDICI_PNG_FRAMES=no-such/folder", "TREDICI_PNG_FRAMES=\"no-such/folder\""},
     };
+    // clang-format on
     copy_picture();
     for (auto& c : cases) {
         ProgramRun r = run_program(RAZIR_BIN, dir.string(), {c.setting, "TREDICI_PNG=" + file("never.png")});
@@ -324,7 +337,8 @@ TEST_F(Programs, ADisplayThatCannotBeReachedIsFoundAtStart) {
     EXPECT_EQ(asked.status, 2);
     EXPECT_NE(asked.err.find("TREDICI_HOST: no window: the display :4242 cannot be reached"), std::string::npos)
         << asked.err;
-    ProgramRun chosen = run_program(RAZIR_BIN, dir.string(), {"DISPLAY=:4242", "TREDICI_HOST=auto", "TREDICI_KEYS=20", no_leaks});
+    ProgramRun chosen =
+        run_program(RAZIR_BIN, dir.string(), {"DISPLAY=:4242", "TREDICI_HOST=auto", "TREDICI_KEYS=20", no_leaks});
     EXPECT_EQ(chosen.status, 0) << chosen.err;
     EXPECT_NE(chosen.err.find("cannot be reached"), std::string::npos) << chosen.err;
     EXPECT_NE(chosen.err.find("; headless instead"), std::string::npos) << chosen.err;

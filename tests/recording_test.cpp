@@ -58,7 +58,8 @@ TEST_F(Recording, AFrameThatShowsWhatTheOneBeforeShowedIsASecondNameForIt) {
     ASSERT_GE(frames.size(), 70u);
     int linked = 0;
     for (std::size_t i = 1; i < frames.size(); ++i) {
-        struct stat a {}, b {};
+        struct stat a {
+        }, b{};
         ASSERT_EQ(::stat(frames[i - 1].c_str(), &a), 0);
         ASSERT_EQ(::stat(frames[i].c_str(), &b), 0);
         bool same_file = a.st_ino == b.st_ino;
@@ -82,12 +83,14 @@ TEST_F(Recording, EachNumberedFrameIsWhatItsRetraceShowed) {
     for (auto& e : fs::directory_iterator(dir / "300")) frames.push_back(e.path().filename());
     std::sort(frames.begin(), frames.end());
     ASSERT_GE(frames.size(), 300u);
-    for (auto& name : frames) EXPECT_EQ(slurp((dir / "300" / name).string()), slurp((dir / "400" / name).string())) << name;
+    for (auto& name : frames)
+        EXPECT_EQ(slurp((dir / "300" / name).string()), slurp((dir / "400" / name).string())) << name;
 }
 
 TEST_F(Recording, PathsThatCannotBeWrittenAreRefusedBeforeTheRun) {
     fs::create_directories(dir / "folder");
     std::ofstream(file("plain")) << "";
+    // clang-format off
     struct Case { std::string setting, says; } cases[] = {
         {"TREDICI_PNG=/proc/x.png", "TREDICI_PNG=\"/proc/x.png\""},
         {"TREDICI_PNG=missing/x.png", "the folder does not exist"},
@@ -97,6 +100,7 @@ TEST_F(Recording, PathsThatCannotBeWrittenAreRefusedBeforeTheRun) {
         {"TREDICI_PNG_FRAMES=plain", "TREDICI_PNG_FRAMES=\"plain\" cannot be used: is not a folder"},
         {"TREDICI_PNG_FRAMES=/proc", "TREDICI_PNG_FRAMES=\"/proc\" cannot be used"},
     };
+    // clang-format on
     for (auto& c : cases) {
         ProgramRun r = run({c.setting, "TREDICI_KEYS=none"});  // a run that started would never end
         EXPECT_EQ(r.status, 2) << c.setting << ": " << r.err;

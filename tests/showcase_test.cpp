@@ -21,9 +21,9 @@ protected:
 
 TEST_F(Showcase, PlaysEveryEffectAndEndsByItself) {
     std::filesystem::create_directory(dir / "frames");
-    ProgramRun r = run_program(SHOWCASE_BIN, dir.string(),
-                               {"TREDICI_KEYS=none", "TREDICI_MOUSE=on", "TREDICI_TIME=1000000",
-                                "TREDICI_PNG_FRAMES=" + file("frames")});
+    ProgramRun r = run_program(
+        SHOWCASE_BIN, dir.string(),
+        {"TREDICI_KEYS=none", "TREDICI_MOUSE=on", "TREDICI_TIME=1000000", "TREDICI_PNG_FRAMES=" + file("frames")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "");
     EXPECT_GT(frames_recorded(), 2000);  // about 35 seconds of effects
@@ -31,7 +31,8 @@ TEST_F(Showcase, PlaysEveryEffectAndEndsByItself) {
 
 TEST_F(Showcase, EscEndsIt) {
     std::filesystem::create_directory(dir / "frames");
-    ProgramRun r = run_program(SHOWCASE_BIN, dir.string(), {"TREDICI_KEYS=300", "TREDICI_PNG_FRAMES=" + file("frames")});
+    ProgramRun r =
+        run_program(SHOWCASE_BIN, dir.string(), {"TREDICI_KEYS=300", "TREDICI_PNG_FRAMES=" + file("frames")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_LT(frames_recorded(), 1000);
 }

@@ -42,10 +42,20 @@ void encode_run_length(const std::uint8_t* data, std::size_t n, std::vector<std:
 
 std::vector<std::uint8_t> encode_pcx(const Picture& p, int pad) {
     std::vector<std::uint8_t> f(128, 0);
-    auto put16 = [&](int at, int v) { f[at] = std::uint8_t(v & 0xFF); f[at + 1] = std::uint8_t((v >> 8) & 0xFF); };
-    f[0] = 10; f[1] = 5; f[2] = 1; f[3] = 8;
-    put16(4, 0); put16(6, 0); put16(8, p.width - 1); put16(10, p.height - 1);
-    put16(12, 320); put16(14, 200);
+    auto put16 = [&](int at, int v) {
+        f[at] = std::uint8_t(v & 0xFF);
+        f[at + 1] = std::uint8_t((v >> 8) & 0xFF);
+    };
+    f[0] = 10;
+    f[1] = 5;
+    f[2] = 1;
+    f[3] = 8;
+    put16(4, 0);
+    put16(6, 0);
+    put16(8, p.width - 1);
+    put16(10, p.height - 1);
+    put16(12, 320);
+    put16(14, 200);
     f[65] = 1;
     put16(66, p.width + pad);
     put16(68, 1);
@@ -69,20 +79,41 @@ bool parse_header(const std::vector<std::uint8_t>& f, Header& h) {
 
 bool decode_pcx(const std::vector<std::uint8_t>& f, Picture& out, std::string& error) {
     Header h;
-    if (!parse_header(f, h)) { error = "shorter than a PCX header"; return false; }
-    if (h.id != 10) { error = "not a PCX file (first byte is not 10)"; return false; }
-    if (h.bpp != 8 || h.planes != 1) { error = "not an 8-bit single-plane picture"; return false; }
+    if (!parse_header(f, h)) {
+        error = "shorter than a PCX header";
+        return false;
+    }
+    if (h.id != 10) {
+        error = "not a PCX file (first byte is not 10)";
+        return false;
+    }
+    if (h.bpp != 8 || h.planes != 1) {
+        error = "not an 8-bit single-plane picture";
+        return false;
+    }
     int w = h.xend - h.xstart + 1, ht = h.yend - h.ystart + 1;
     std::string size = std::to_string(w) + " x " + std::to_string(ht);
-    if (w <= 0 || ht <= 0) { error = "the header's picture size is empty or negative (" + size + ")"; return false; }
-    if (w > 65535 || ht > 65535) { error = "the header's picture size is larger than 65535 (" + size + ")"; return false; }
-    if (h.bytesperline < w) { error = "bytesperline is less than the width"; return false; }
-    if (f.size() < 128 + 769 || f[f.size() - 769] != 12) { error = "no 256-colour palette at the end"; return false; }
+    if (w <= 0 || ht <= 0) {
+        error = "the header's picture size is empty or negative (" + size + ")";
+        return false;
+    }
+    if (w > 65535 || ht > 65535) {
+        error = "the header's picture size is larger than 65535 (" + size + ")";
+        return false;
+    }
+    if (h.bytesperline < w) {
+        error = "bytesperline is less than the width";
+        return false;
+    }
+    if (f.size() < 128 + 769 || f[f.size() - 769] != 12) {
+        error = "no 256-colour palette at the end";
+        return false;
+    }
     // A run codes at most 63 pixels in two bytes: a picture the data cannot
     // fill is refused before anything is allocated for it.
     if (std::uint64_t(h.bytesperline) * std::uint64_t(ht) > 63ull * (f.size() - 128 - 769)) {
-        error = "the picture data ends early (" + size + " cannot come from " +
-                std::to_string(f.size() - 128 - 769) + " bytes)";
+        error = "the picture data ends early (" + size + " cannot come from " + std::to_string(f.size() - 128 - 769) +
+                " bytes)";
         return false;
     }
     out = blank(w, ht);
@@ -92,12 +123,18 @@ bool decode_pcx(const std::vector<std::uint8_t>& f, Picture& out, std::string& e
     for (int y = 0; y < ht; ++y) {
         std::size_t n = 0;
         while (n < line.size()) {
-            if (p >= end) { error = "the picture data ends early"; return false; }
+            if (p >= end) {
+                error = "the picture data ends early";
+                return false;
+            }
             std::uint8_t k = f[p++];
             std::size_t count = 1;
             std::uint8_t v = k;
             if (k >= 192) {
-                if (p >= end) { error = "the picture data ends inside a run"; return false; }
+                if (p >= end) {
+                    error = "the picture data ends inside a run";
+                    return false;
+                }
                 count = k - 192u;
                 v = f[p++];
             }
@@ -119,7 +156,10 @@ bool decode_pcx(const std::vector<std::uint8_t>& f, Picture& out, std::string& e
 std::vector<std::string> engine_problems(const std::vector<std::uint8_t>& f) {
     std::vector<std::string> out;
     Header h;
-    if (f.size() < 897) { out.push_back("shorter than 897 bytes: the engine refuses it"); return out; }
+    if (f.size() < 897) {
+        out.push_back("shorter than 897 bytes: the engine refuses it");
+        return out;
+    }
     parse_header(f, h);
     int w = h.xend - h.xstart + 1, ht = h.yend - h.ystart + 1;
     if (h.id != 10) out.push_back("id is " + std::to_string(h.id) + ", not 10");
@@ -142,8 +182,8 @@ std::string describe(const std::vector<std::uint8_t>& f) {
     Header h;
     if (!parse_header(f, h)) return "not a PCX file: shorter than its 128-byte header\n";
     std::ostringstream s;
-    s << "id " << h.id << ", version " << h.version << ", rle " << h.rle << ", bpp " << h.bpp << ", planes "
-      << h.planes << "\n"
+    s << "id " << h.id << ", version " << h.version << ", rle " << h.rle << ", bpp " << h.bpp << ", planes " << h.planes
+      << "\n"
       << "window " << h.xstart << "," << h.ystart << " to " << h.xend << "," << h.yend << ": "
       << (h.xend - h.xstart + 1) << " x " << (h.yend - h.ystart + 1) << "\n"
       << "bytesperline " << h.bytesperline << ", palette type " << h.paltype << ", " << f.size() << " bytes\n";

@@ -12,8 +12,8 @@ namespace pictures {
 
 struct Picture {
     int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;          // width x height palette indices
-    std::array<std::uint8_t, 768> palette{};   // 8-bit components
+    std::vector<std::uint8_t> pixels;         // width x height palette indices
+    std::array<std::uint8_t, 768> palette{};  // 8-bit components
     std::uint8_t& at(int x, int y) { return pixels[std::size_t(y) * width + x]; }
     std::uint8_t at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
 };

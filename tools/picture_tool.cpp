@@ -30,6 +30,7 @@ int usage() {
 
 // --help and --version, before the command.
 void options(int argc, char** argv) {
+    // clang-format off
     static const option longs[] = {
         {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'V'}, {nullptr, 0, nullptr, 0}};
     opterr = 0;
@@ -50,6 +51,7 @@ void options(int argc, char** argv) {
                      files::escaped(argv[optind - 1]).c_str());
         std::exit(2);
     }
+    // clang-format on
 }
 
 bool save_pcx(const std::string& path, const pictures::Picture& p) {

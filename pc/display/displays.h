@@ -10,13 +10,13 @@
 
 struct WindowOptions {
     std::string title;
-    int scale = 0;          // 0: the largest that fits
-    bool integer = false;   // whole multiples of window pixels only
-    bool square = false;    // square pixels (16:10) instead of 4:3
+    int scale = 0;         // 0: the largest that fits
+    bool integer = false;  // whole multiples of window pixels only
+    bool square = false;   // square pixels (16:10) instead of 4:3
     bool vsync = true;
     bool pause_unfocused = false;
-    std::string shots;      // screenshot folder; empty: the default
-    bool stats = false;     // say at the end how many pictures were shown and dropped
+    std::string shots;   // screenshot folder; empty: the default
+    bool stats = false;  // say at the end how many pictures were shown and dropped
 };
 bool window_available();  // a display is named in the environment
 std::unique_ptr<pc_host::Display> make_window(const WindowOptions& options, std::string& why);
@@ -26,7 +26,7 @@ struct TerminalOptions {
     std::string shots;  // screenshot folder; empty: the default
     TerminalColours colours = TerminalColours::Auto;
     TerminalMode mode = TerminalMode::Auto;
-    bool stats = false; // say at the end how many pictures were drawn and dropped
+    bool stats = false;  // say at the end how many pictures were drawn and dropped
 };
 bool terminal_available();  // standard input and output are a terminal
 std::unique_ptr<pc_host::Display> make_terminal(const TerminalOptions& options, std::string& why);

@@ -39,6 +39,7 @@ std::unique_ptr<pc_host::Display> terminal(const Settings& s, const std::string&
 }
 #endif
 
+// clang-format off
 const pc_host::DisplayDriver DISPLAYS[] = {
 #if defined(__EMSCRIPTEN__)
     {Settings::HostKind::Window, "window", page_available, page},  // the page is the browser's window
@@ -49,8 +50,10 @@ const pc_host::DisplayDriver DISPLAYS[] = {
     {Settings::HostKind::Terminal, "terminal", terminal_available, terminal},
 #endif
 };
+// clang-format on
 
-std::unique_ptr<pc_host::Recorder> make_recorder(pc_host::RecordingKind kind, const std::string& path, RecordSize size) {
+std::unique_ptr<pc_host::Recorder> make_recorder(pc_host::RecordingKind kind, const std::string& path,
+                                                 RecordSize size) {
     switch (kind) {
     case pc_host::RecordingKind::LastPng: return make_last_png_recorder(path, size);
     case pc_host::RecordingKind::PngFrames: return make_png_frames_recorder(path, size);

@@ -14,7 +14,8 @@ void frame_to_rgb(const Frame& f, std::uint32_t* dest, int pitch, PixelFormat fo
     // The palette as words once, then one look-up a pixel.
     std::uint32_t words[256];
     for (int i = 0; i < 256; ++i) {
-        std::uint32_t r = f.rgb[std::size_t(i) * 3], g = f.rgb[std::size_t(i) * 3 + 1], b = f.rgb[std::size_t(i) * 3 + 2];
+        std::uint32_t r = f.rgb[std::size_t(i) * 3], g = f.rgb[std::size_t(i) * 3 + 1],
+                      b = f.rgb[std::size_t(i) * 3 + 2];
         if (dim) r >>= 2, g >>= 2, b >>= 2;
         words[i] = alpha | (format == PixelFormat::RgbaBytes ? b << 16 | g << 8 | r : r << 16 | g << 8 | b);
     }

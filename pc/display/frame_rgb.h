@@ -8,9 +8,9 @@
 #include "pc/frame.h"
 
 enum class PixelFormat {
-    Rgb,      // 0x00RRGGBB words
-    Argb,     // 0xFFRRGGBB words (an ARGB8888 texture)
-    RgbaBytes // the bytes R, G, B, 255 (a canvas's ImageData)
+    Rgb,       // 0x00RRGGBB words
+    Argb,      // 0xFFRRGGBB words (an ARGB8888 texture)
+    RgbaBytes  // the bytes R, G, B, 255 (a canvas's ImageData)
 };
 
 // `pitch`: pixels from one row to the next in `dest`. `dim`: a quarter of

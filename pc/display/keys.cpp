@@ -9,6 +9,7 @@ struct Row {
 };
 
 // USB HID usages of the main block, with set 1 scan codes and US characters.
+// clang-format off
 const Row rows[] = {
     {4, 0x1E, 'a', 'A'},   {5, 0x30, 'b', 'B'},   {6, 0x2E, 'c', 'C'},   {7, 0x20, 'd', 'D'},   {8, 0x12, 'e', 'E'},
     {9, 0x21, 'f', 'F'},   {10, 0x22, 'g', 'G'},  {11, 0x23, 'h', 'H'},  {12, 0x17, 'i', 'I'},  {13, 0x24, 'j', 'J'},
@@ -26,6 +27,7 @@ const Row rows[] = {
     {78, 0x51, 0, 0},      {79, 0x4D, 0, 0},      {80, 0x4B, 0, 0},      {81, 0x50, 0, 0},      {82, 0x48, 0, 0},
     {88, 0x1C, 13, 13},  // keypad Enter
 };
+// clang-format on
 
 }  // namespace
 

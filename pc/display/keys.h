@@ -7,7 +7,6 @@
 
 #include "pc/display.h"  // PcKey
 
-
 // A key by its HID usage, with the shift and control states of a US layout.
 std::optional<PcKey> pc_key_for_usage(int usage, bool shift, bool ctrl);
 // The key that types character `c` (ASCII), as a terminal delivers it.

@@ -33,7 +33,8 @@ public:
     // buffer, handed back for the PC to fill later). False when none came.
     bool take(std::unique_ptr<T>& shown, std::chrono::milliseconds timeout) {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (!full_ && !woken_ && !stopping_) ready_.wait_for(lock, timeout, [this] { return full_ || woken_ || stopping_; });
+        if (!full_ && !woken_ && !stopping_)
+            ready_.wait_for(lock, timeout, [this] { return full_ || woken_ || stopping_; });
         woken_ = false;
         if (!full_) return false;
         std::swap(shown, slot_);

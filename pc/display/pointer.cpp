@@ -2,11 +2,13 @@
 
 namespace {
 // 'X' edge, '.' fill.
+// clang-format off
 const char* const arrow[] = {
     "X          ", "XX         ", "X.X        ", "X..X       ", "X...X      ", "X....X     ",
     "X.....X    ", "X......X   ", "X.......X  ", "X........X ", "X.....XXXXX", "X..X..X    ",
     "X.X X..X   ", "XX  X..X   ", "X    X..X  ", "     XXX   ",
 };
+// clang-format on
 }  // namespace
 
 void draw_pointer(std::uint32_t* pixels, int pitch, int x, int y, std::uint32_t alpha, bool dim) {

@@ -16,7 +16,7 @@ public:
     int height() const { return h_; }
     // `src`: 320 x 200 pixels 0xRRGGBB. `dst`: h rows of `pitch` pixels;
     // each pixel written as 0xFFRRGGBB.
-    void scale(const std::uint32_t* src, std::uint32_t* dst, int pitch) ;
+    void scale(const std::uint32_t* src, std::uint32_t* dst, int pitch);
 
 private:
     struct Tap {

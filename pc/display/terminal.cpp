@@ -44,12 +44,12 @@ namespace {
 // State the signal handlers need: plain globals, touched only with
 // async-signal-safe calls there.
 struct termios g_saved;
-volatile sig_atomic_t g_raw = 0;        // termios changed
-volatile sig_atomic_t g_picture = 0;    // alternate screen in use
+volatile sig_atomic_t g_raw = 0;      // termios changed
+volatile sig_atomic_t g_picture = 0;  // alternate screen in use
 volatile sig_atomic_t g_resized = 1;
 volatile sig_atomic_t g_kitty_keys = 0;  // kitty's keyboard protocol asked for
-int g_stderr_saved = -1;  // the real stderr while it is held back
-int g_stderr_held = -1;   // where it goes meanwhile
+int g_stderr_saved = -1;                 // the real stderr while it is held back
+int g_stderr_held = -1;                  // where it goes meanwhile
 
 const char LEAVE[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 // What removes a picture the terminal keeps in memory (kitty's), sent on
@@ -158,10 +158,10 @@ public:
 
     bool open(std::string& why) {
         keys_.load_terminfo();
-        depth_ = o_.colours == TerminalColours::TrueColour   ? ColourDepth::True
-                 : o_.colours == TerminalColours::C256 ? ColourDepth::C256
-                 : o_.colours == TerminalColours::C16  ? ColourDepth::C16
-                                    : detect_colour_depth();
+        depth_ = o_.colours == TerminalColours::TrueColour ? ColourDepth::True
+                 : o_.colours == TerminalColours::C256     ? ColourDepth::C256
+                 : o_.colours == TerminalColours::C16      ? ColourDepth::C16
+                                                           : detect_colour_depth();
         if (const char* x = terminfo_string("smkx")) keypad_xmit_ = x;
         if (const char* l = terminfo_string("rmkx"); l && std::strlen(l) < sizeof g_keypad_local) {
             std::strcpy(g_keypad_local, l);
@@ -186,7 +186,7 @@ public:
         ::signal(SIGWINCH, on_resize);
         // Ctrl+Z stops the program as the shell would, unless whoever
         // started it asked that it never stop.
-        struct sigaction old{};
+        struct sigaction old {};
         if (::sigaction(SIGTSTP, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) {
             ::signal(SIGTSTP, on_stop_signal);
             may_stop_ = true;
@@ -423,9 +423,9 @@ private:
     }
 
     static std::uint64_t now_ms() {
-        return std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now().time_since_epoch())
-                                 .count());
+        return std::uint64_t(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                .count());
     }
 
     void screenshot(const Frame& f) {
@@ -437,7 +437,7 @@ private:
     void draw(const Frame& f, const std::string& status) {
         if (g_resized) {
             g_resized = 0;
-            struct winsize ws{};
+            struct winsize ws {};
             if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 1) {
                 cols_ = ws.ws_col;
                 rows_ = ws.ws_row;

@@ -23,10 +23,10 @@ int level_index(int v) {
 }
 
 // xterm's 16 colours.
-constexpr int SIXTEEN[16][3] = {{0, 0, 0},     {205, 0, 0},   {0, 205, 0},   {205, 205, 0},
-                                {0, 0, 238},   {205, 0, 205}, {0, 205, 205}, {229, 229, 229},
-                                {127, 127, 127}, {255, 0, 0},  {0, 255, 0},   {255, 255, 0},
-                                {92, 92, 255}, {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
+constexpr int SIXTEEN[16][3] = {{0, 0, 0},       {205, 0, 0},   {0, 205, 0},   {205, 205, 0},
+                                {0, 0, 238},     {205, 0, 205}, {0, 205, 205}, {229, 229, 229},
+                                {127, 127, 127}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
+                                {92, 92, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
 
 }  // namespace
 
@@ -76,9 +76,9 @@ void append_sgr(std::string& out, ColourDepth depth, bool foreground, std::uint3
     if (depth == ColourDepth::True)
         std::snprintf(buf, sizeof buf, "\x1b[%d;2;%u;%u;%um", foreground ? 38 : 48, code >> 16, (code >> 8) & 255,
                       code & 255);
-    else if (depth == ColourDepth::C256)
-        std::snprintf(buf, sizeof buf, "\x1b[%d;5;%um", foreground ? 38 : 48, code);
+    else if (depth == ColourDepth::C256) std::snprintf(buf, sizeof buf, "\x1b[%d;5;%um", foreground ? 38 : 48, code);
     else
-        std::snprintf(buf, sizeof buf, "\x1b[%um", (code < 8 ? (foreground ? 30 : 40) : (foreground ? 90 : 100)) + code % 8);
+        std::snprintf(buf, sizeof buf, "\x1b[%um",
+                      (code < 8 ? (foreground ? 30 : 40) : (foreground ? 90 : 100)) + code % 8);
     out += buf;
 }

@@ -32,6 +32,7 @@ TerminalKey plain(PcKey p) {
 bool kitty_key(int code, int modifiers, TerminalKey& out) {
     const int held = modifiers > 0 ? modifiers - 1 : 0;
     const bool alt = held & 2, ctrl = held & 4;
+    // clang-format off
     static const PcKey keypad[] = {
         {0x52, '0'}, {0x4F, '1'}, {0x50, '2'}, {0x51, '3'}, {0x4B, '4'}, {0x4C, '5'}, {0x4D, '6'},
         {0x47, '7'}, {0x48, '8'}, {0x49, '9'}, {0x53, '.'}, {0x35, '/'}, {0x37, '*'}, {0x4A, '-'},
@@ -39,6 +40,7 @@ bool kitty_key(int code, int modifiers, TerminalKey& out) {
         pc_keys::DOWN, pc_keys::PAGE_UP, pc_keys::PAGE_DOWN, pc_keys::HOME, pc_keys::END, pc_keys::INSERT,
         pc_keys::DELETE, {0x4C, 0},
     };
+    // clang-format on
     if (code >= 57399 && code < 57399 + int(sizeof keypad / sizeof keypad[0])) {
         out = plain(keypad[code - 57399]);
         return true;
@@ -65,6 +67,7 @@ bool kitty_key(int code, int modifiers, TerminalKey& out) {
 
 // CSI ... final: the parameters' first number and the final byte.
 bool csi_key(int number, char final, TerminalKey& out) {
+    // clang-format off
     switch (final) {
     case 'A': out = plain(pc_keys::UP); return true;
     case 'B': out = plain(pc_keys::DOWN); return true;
@@ -89,6 +92,7 @@ bool csi_key(int number, char final, TerminalKey& out) {
         }
     default: return false;
     }
+    // clang-format on
 }
 
 // SS3 final: cursor keys, F1-F4 and the keypad in application mode.
@@ -102,18 +106,37 @@ bool ss3_key(char final, TerminalKey& out) {
         out = plain(PcKey{0x1C, 13});
         return true;
     }
-    if (final == 'j') { out = plain(PcKey{0x37, '*'}); return true; }
-    if (final == 'k') { out = plain(PcKey{0x4E, '+'}); return true; }
-    if (final == 'm') { out = plain(PcKey{0x4A, '-'}); return true; }
-    if (final == 'n') { out = plain(PcKey{0x53, '.'}); return true; }
-    if (final == 'o') { out = plain(PcKey{0x35, '/'}); return true; }
+    if (final == 'j') {
+        out = plain(PcKey{0x37, '*'});
+        return true;
+    }
+    if (final == 'k') {
+        out = plain(PcKey{0x4E, '+'});
+        return true;
+    }
+    if (final == 'm') {
+        out = plain(PcKey{0x4A, '-'});
+        return true;
+    }
+    if (final == 'n') {
+        out = plain(PcKey{0x53, '.'});
+        return true;
+    }
+    if (final == 'o') {
+        out = plain(PcKey{0x35, '/'});
+        return true;
+    }
     return csi_key(0, final, out);
 }
 
 }  // namespace
 
 bool terminfo_key(const std::string& name, TerminalKey& out) {
-    struct Cap { const char* name; PcKey key; };
+    struct Cap {
+        const char* name;
+        PcKey key;
+    };
+    // clang-format off
     static const Cap caps[] = {
         {"kcuu1", pc_keys::UP},       {"kcud1", pc_keys::DOWN},      {"kcub1", pc_keys::LEFT},
         {"kcuf1", pc_keys::RIGHT},    {"khome", pc_keys::HOME},      {"kend", pc_keys::END},
@@ -121,6 +144,7 @@ bool terminfo_key(const std::string& name, TerminalKey& out) {
         {"knp", pc_keys::PAGE_DOWN},  {"kbs", PcKey{0x0E, 8}},       {"kent", PcKey{0x1C, 13}},
         {"kcbt", PcKey{0x0F, 0}},     {"kb2", PcKey{0x4C, '5'}},
     };
+    // clang-format on
     for (const Cap& c : caps)
         if (name == c.name) {
             out = plain(c.key);
@@ -143,9 +167,9 @@ void TerminalKeys::add(const std::string& sequence, const std::string& name) {
 }
 
 void TerminalKeys::load_terminfo() {
-    for (const char* name : {"kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kich1", "kdch1", "kpp", "knp",
-                             "kbs", "kent", "kcbt", "kb2", "kf1", "kf2", "kf3", "kf4", "kf5", "kf6", "kf7", "kf8",
-                             "kf9", "kf10", "kf11", "kf12"}) {
+    for (const char* name : {"kcuu1", "kcud1", "kcub1", "kcuf1", "khome", "kend", "kich1", "kdch1", "kpp",
+                             "knp",   "kbs",   "kent",  "kcbt",  "kb2",   "kf1",  "kf2",   "kf3",   "kf4",
+                             "kf5",   "kf6",   "kf7",   "kf8",   "kf9",   "kf10", "kf11",  "kf12"}) {
         if (const char* s = terminfo_string(name)) add(s, name);
     }
 }
@@ -200,7 +224,8 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
             continue;
         }
         unsigned char kind = byte(i + 1);
-        if (kind == '_' && i + 2 >= n && !final && now_ms - pending_since_ < 4 * ESC_WAIT_MS) break;  // Alt+_, or an answer
+        if (kind == '_' && i + 2 >= n && !final && now_ms - pending_since_ < 4 * ESC_WAIT_MS)
+            break;  // Alt+_, or an answer
         if (kind == '_' && i + 2 < n && byte(i + 2) == 'G') {
             // kitty's graphics answer, ESC _ G ... ESC \: eaten whole, never a key.
             const std::size_t st = pending_.find("\x1b\\", i + 2);
@@ -218,7 +243,7 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
             // A private marker first (CSI ? ... c, CSI ? ... u): a report, not a key.
             const bool report = j < n && byte(j) >= 0x3C && byte(j) <= 0x3F;
             int number = 0, modifiers = 0, field = 0;  // field: 0 the key, 1 its modifiers
-            bool sub = false;                         // after ':' within a field
+            bool sub = false;                          // after ':' within a field
             while (j < n && byte(j) >= 0x30 && byte(j) <= 0x3F) {
                 unsigned char b = byte(j);
                 if (b == ';') {
@@ -235,7 +260,7 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
             while (j < n && byte(j) >= 0x20 && byte(j) <= 0x2F) ++j;
             if (j >= n) {
                 if (!final && now_ms - pending_since_ < 4 * ESC_WAIT_MS) break;  // the rest is on its way
-                i = n;  // never completed: dropped
+                i = n;                                                           // never completed: dropped
                 break;
             }
             TerminalKey k;

@@ -40,7 +40,8 @@ TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms) {
     std::string reply, params;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     while (!private_answer(reply, 'c', params) && reply.size() < 65536) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;
         pollfd p{in_fd, POLLIN, 0};
         if (::poll(&p, 1, int(left.count())) <= 0) continue;
@@ -59,11 +60,11 @@ TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms) {
     std::size_t cell = reply.find("\x1b[6;");
     if (cell != std::string::npos) {
         int h = 0, w = 0;
-        if (std::sscanf(reply.c_str() + cell, "\x1b[6;%d;%dt", &h, &w) == 2 && h > 0 && w > 0 && h < MAX_CELL && w < MAX_CELL) {
+        if (std::sscanf(reply.c_str() + cell, "\x1b[6;%d;%dt", &h, &w) == 2 && h > 0 && w > 0 && h < MAX_CELL &&
+            w < MAX_CELL) {
             a.cell_w = w;
             a.cell_h = h;
         }
     }
     return a;
 }
-

@@ -462,8 +462,7 @@ private:
         std::string error, name;
         if (save_screenshot(o_.shots, o_.title, *shown_, o_.square, name, error))
             std::fprintf(stderr, "tredici: screenshot %s\n", name.c_str());
-        else
-            std::fprintf(stderr, "tredici: could not write the screenshot: %s\n", error.c_str());
+        else std::fprintf(stderr, "tredici: could not write the screenshot: %s\n", error.c_str());
     }
 
     void close_window() {

@@ -10,7 +10,7 @@
 class GifLzw {
 public:
     GifLzw();
-    void begin();                                    // a new image
+    void begin();                                     // a new image
     void put(const std::uint8_t* pixels, int count);  // its pixels, in order
     // The coded image: sub-blocks of at most 255 bytes, each with its length
     // first, without the terminating empty block.

@@ -84,7 +84,8 @@ private:
         if (!gif_) return fail();
         EGifSetGifVersion(gif_, true);
         ColorMapObject* global = palette_of(f);
-        bool ok = global && EGifPutScreenDesc(gif_, enlarged_ ? 640 : 320, enlarged_ ? 480 : 200, 8, 0, global) == GIF_OK;
+        bool ok =
+            global && EGifPutScreenDesc(gif_, enlarged_ ? 640 : 320, enlarged_ ? 480 : 200, 8, 0, global) == GIF_OK;
         global_rgb_ = f.rgb;
         GifFreeMapObject(global);
         // Loop for ever.
@@ -160,10 +161,10 @@ private:
         // giflib keeps its own copy of a frame's palette and forgets it (unfreed)
         // when the next frame has none: the copy is ours to free.
         release_image_palette();
-        bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, image.ext_size, image.ext) == GIF_OK &&
-                  EGifPutImageDesc(gif_, image.left, image.top, image.width, image.height, false, image.local) ==
-                      GIF_OK &&
-                  put_coded(blocks);
+        bool ok =
+            EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, image.ext_size, image.ext) == GIF_OK &&
+            EGifPutImageDesc(gif_, image.left, image.top, image.width, image.height, false, image.local) == GIF_OK &&
+            put_coded(blocks);
         if (image.local) GifFreeMapObject(image.local);
         if (!ok) fail();
     }
@@ -176,7 +177,10 @@ private:
     }
 
     void changed_rect(int& left, int& top, int& right, int& bottom) const {
-        left = 320; top = 200; right = -1; bottom = -1;
+        left = 320;
+        top = 200;
+        right = -1;
+        bottom = -1;
         for (int y = 0; y < 200; ++y) {
             const std::uint8_t* a = &pending_.index[std::size_t(y) * 320];
             const std::uint8_t* b = &shown_.index[std::size_t(y) * 320];

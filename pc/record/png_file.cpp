@@ -66,7 +66,8 @@ bool write_indexed(files::OutputFile& out, const Frame& frame, std::string& erro
     if (size == RecordSize::FourThree) {
         // 640 x 480: each pixel twice across, each row two or three times down.
         std::vector<png_byte> wide(std::size_t(Frame::H) * 640);
-        for (int i = 0; i < Frame::H * 640; ++i) wide[std::size_t(i)] = frame.index[std::size_t(i / 640) * 320 + std::size_t(i % 640 / 2)];
+        for (int i = 0; i < Frame::H * 640; ++i)
+            wide[std::size_t(i)] = frame.index[std::size_t(i / 640) * 320 + std::size_t(i % 640 / 2)];
         std::vector<png_bytep> rows(480);
         for (int y = 0; y < 480; ++y) rows[std::size_t(y)] = &wide[std::size_t(y * 200 / 480) * 640];
         return write_rows(out, 640, 480, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, fast);
@@ -78,8 +79,8 @@ bool write_indexed(files::OutputFile& out, const Frame& frame, std::string& erro
 
 }  // namespace
 
-bool write_png_indexed(const std::string& path, const Frame& frame, std::string& error, bool replace,
-                       RecordSize size, bool fast) {
+bool write_png_indexed(const std::string& path, const Frame& frame, std::string& error, bool replace, RecordSize size,
+                       bool fast) {
     files::OutputFile out;
     out.open(path, replace);
     return write_indexed(out, frame, error, size, fast);
@@ -96,7 +97,9 @@ bool write_png_scaled(const std::string& path, const Frame& frame, int width, in
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* c = frame.colour(x * Frame::W / width, y * Frame::H / height);
             png_byte* d = &pixels[(std::size_t(y) * width + x) * 3];
-            d[0] = c[0]; d[1] = c[1]; d[2] = c[2];
+            d[0] = c[0];
+            d[1] = c[1];
+            d[2] = c[2];
         }
     std::vector<png_bytep> rows(height);
     for (int y = 0; y < height; ++y) rows[y] = &pixels[std::size_t(y) * width * 3];
@@ -111,7 +114,10 @@ class LastPngRecorder : public pc_host::Recorder {
 public:
     LastPngRecorder(std::string path, RecordSize size) : path_(std::move(path)), size_(size) {}
     void present(const Frame& f) override {
-        if (f.mode == 0x13) { last_ = f; have_ = true; }
+        if (f.mode == 0x13) {
+            last_ = f;
+            have_ = true;
+        }
     }
     void finish() override {
         std::string error;
@@ -169,8 +175,8 @@ private:
     bool open_folder() {
         dirfd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirfd_ >= 0) return true;
-        std::fprintf(stderr, "tredici: could not write %s: %s; no frames are recorded\n", files::quoted(folder_).c_str(),
-                     std::strerror(errno));
+        std::fprintf(stderr, "tredici: could not write %s: %s; no frames are recorded\n",
+                     files::quoted(folder_).c_str(), std::strerror(errno));
         failed_ = true;
         return false;
     }
