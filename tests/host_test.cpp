@@ -137,6 +137,11 @@ TEST(TerminalKeys, EverySequenceIsOneKeyAndNothingIsLeft) {
         {"\x1b[27u", 0x01, 27, false},   {"\x1b[120;3u", 0x2D, 0, false}, {"\x1b[97;5u", 0x1E, 1, false},
         {"\x1b[105;5u", 0x17, 9, false}, {"\x1b[57399u", 0x52, '0', false}, {"\x1b[57411u", 0x37, '*', false},
         {"\x1b[57419u", 0x48, 0, false},  {"\x1b[97:65;2:1u", 0x1E, 'a', false}, {"\x1b[13u", 0x1C, 13, false},
+        // beyond ASCII: code page 437 where it has the character, else a key without one;
+        // a byte that starts no character is an eight-bit Alt
+        {"\xc3\xa9", 0, 0x82, false},   {"\xc3\xbc", 0, 0x81, false},   {"\xe2\x96\x91", 0, 0xB0, false},
+        {"\xe2\x82\xac", 0x56, 0, false}, {"\xf0\x9f\x98\x80", 0x56, 0, false}, {"\xf8", 0x2D, 0, false},
+        {"\x1b\xc3\xa9", 0x56, 0, false}, {"\x1b[233u", 0, 0x82, false}, {"\x1b[233;3u", 0x56, 0, false},
     };
     // clang-format on
     for (auto& c : cases) {
@@ -149,6 +154,20 @@ TEST(TerminalKeys, EverySequenceIsOneKeyAndNothingIsLeft) {
         EXPECT_EQ(keys[0].screenshot, c.shot) << c.bytes.substr(1);
         EXPECT_TRUE(k.idle()) << c.bytes.substr(1);
     }
+    // A character in pieces waits for the rest; one that never comes whole is an eight-bit Alt.
+    TerminalKeys pieces;
+    pieces.feed(reinterpret_cast<const unsigned char*>("\xe2\x82"), 2, 0);
+    EXPECT_TRUE(pieces.take(10).empty());
+    pieces.feed(reinterpret_cast<const unsigned char*>("\xacq"), 2, 10);
+    auto got = pieces.take(10);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].key.scan, 0x56);
+    EXPECT_EQ(got[1].key.ch, 'q');
+    pieces.feed(reinterpret_cast<const unsigned char*>("\xe1"), 1, 20);
+    got = pieces.take(1000);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].key.scan, 0x1E);  // Alt+a
+    EXPECT_TRUE(pieces.idle());
     // Unknown sequences are swallowed whole; a terminal's own strings win.
     TerminalKeys k;
     k.add("\x1b[[A", "kf1");  // the Linux console's F1

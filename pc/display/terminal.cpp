@@ -51,7 +51,11 @@ volatile sig_atomic_t g_kitty_keys = 0;  // kitty's keyboard protocol asked for
 int g_stderr_saved = -1;                 // the real stderr while it is held back
 int g_stderr_held = -1;                  // where it goes meanwhile
 
-const char LEAVE[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// Alt as Esc before the key (xterm's metaSendsEscape), saved on entering
+// and put back as it was on leaving: otherwise xterm sends Alt+x as a
+// character of its own (the top bit set: "ø").
+const char ENTER_ALT[] = "\x1b[?1036s\x1b[?1036h";
+const char LEAVE[] = "\x1b[0m\x1b[?25h\x1b[?1036r\x1b[?1049l";
 // What removes a picture the terminal keeps in memory (kitty's), sent on
 // leaving too.
 char g_remove_picture[64] = "";
@@ -247,6 +251,7 @@ public:
         // or as kitty's keyboard protocol tells them apart (Esc at once,
         // Alt and Ctrl unmistakable), on this screen only.
         write_all(STDOUT_FILENO, keypad_xmit_.data(), keypad_xmit_.size());
+        write_all(STDOUT_FILENO, ENTER_ALT, sizeof ENTER_ALT - 1);
         if (kitty_keys_) {
             write_all(STDOUT_FILENO, "\x1b[>1u", 6);
             g_kitty_keys = 1;

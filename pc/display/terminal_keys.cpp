@@ -45,6 +45,12 @@ bool kitty_key(int code, int modifiers, TerminalKey& out) {
         out = plain(keypad[code - 57399]);
         return true;
     }
+    if (code >= 128 && code < 57344) {  // a character beyond ASCII (57344 on: the protocol's own keys)
+        auto k = pc_key_for_character(char32_t(code));
+        if (!k) return false;
+        out = plain(alt ? PcKey{k->scan ? k->scan : pc_keys::OTHER_SCAN, 0} : *k);
+        return true;
+    }
     if (code <= 0 || code >= 127) return false;
     unsigned char c = static_cast<unsigned char>(code);
     if (ctrl && c >= 'a' && c <= 'z') {
@@ -192,7 +198,23 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
             // are the keys that would have sent them.
             if (c == 0x03) out.push_back(TerminalKey{{0, 0}, false, true, false});
             else if (c == 0x1A) out.push_back(TerminalKey{{0, 0}, false, false, true});
-            else if (auto k = pc_key_for_char(c)) out.push_back(plain(*k));
+            else if (c < 0x80) {
+                if (auto k = pc_key_for_char(c)) out.push_back(plain(*k));
+            } else {
+                // A character beyond ASCII, whole; or a byte that starts
+                // none: a terminal's eight-bit Alt (Alt sets the top bit).
+                char32_t ch = 0;
+                const std::size_t len = utf8_at(pending_, i, ch);
+                if (len == 0 && !final && now_ms - pending_since_ < 4 * ESC_WAIT_MS) break;  // the rest is on its way
+                if (len == 0 || len == NOT_UTF8) {
+                    if (auto k = pc_key_for_char(c & 0x7F)) out.push_back(plain(PcKey{k->scan, 0}));
+                    ++i;
+                    continue;
+                }
+                if (auto k = pc_key_for_character(ch)) out.push_back(plain(*k));
+                i += len;
+                continue;
+            }
             ++i;
             continue;
         }
@@ -288,6 +310,19 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
             continue;
         }
         // Esc before a key: Alt and that key, as the BIOS gives it (no character).
+        if (kind >= 0x80) {
+            char32_t ch = 0;
+            const std::size_t len = utf8_at(pending_, i + 1, ch);
+            if (len == 0 && !final && now_ms - pending_since_ < 4 * ESC_WAIT_MS) break;
+            if (len == 0 || len == NOT_UTF8) {
+                i += 2;  // not a character: dropped whole
+                continue;
+            }
+            auto k = pc_key_for_character(ch);
+            if (k) out.push_back(plain(PcKey{k->scan ? k->scan : pc_keys::OTHER_SCAN, 0}));
+            i += 1 + len;
+            continue;
+        }
         if (auto k = pc_key_for_char(kind)) out.push_back(plain(PcKey{k->scan, 0}));
         i += 2;
     }

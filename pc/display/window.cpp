@@ -262,6 +262,7 @@ private:
             if (o_.pause_unfocused && e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) set_focus_paused(false);
             break;
         case SDL_KEYDOWN: key(e.key); break;
+        case SDL_TEXTINPUT: text_input(e.text.text); break;
         case SDL_MOUSEMOTION: motion(e.motion); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -308,8 +309,41 @@ private:
             return;
         }
         if (paused()) return;  // a paused PC takes no keys
-        auto pk = pc_key_for_usage(int(sc), (mod & KMOD_SHIFT) != 0, (mod & KMOD_CTRL) != 0);
+        const bool shift = (mod & KMOD_SHIFT) != 0, ctrl = (mod & KMOD_CTRL) != 0, alt = (mod & KMOD_ALT) != 0;
+        auto pk = pc_key_for_usage(int(sc), shift, ctrl, alt);
+        // A key whose character is beyond ASCII (é on a French layout): the
+        // character comes as text, with this key's scan code; with Alt, the
+        // key without a character.
+        text_scan_ = 0;
+        const SDL_Keycode sym = k.keysym.sym;
+        if (sym >= 0x80 && !(sym & SDLK_SCANCODE_MASK)) {
+            if (!alt) {
+                text_scan_ = pk ? pk->scan : 0;
+                return;
+            }
+            pk = PcKey{pk ? pk->scan : pc_keys::OTHER_SCAN, 0};
+        }
         if (pk) {
+            std::lock_guard<std::mutex> lock(input_mutex_);
+            keys_.push_back(*pk);
+        }
+    }
+
+    // Characters beyond ASCII, typed (the ASCII ones came as keys): as code
+    // page 437, else as a key without a character. A key the X server has
+    // no scan code for (a character put on a spare key code, as xdotool
+    // types it) comes only this way.
+    void text_input(const char* utf8) {
+        if (paused()) return;
+        const bool alt = (SDL_GetModState() & KMOD_ALT) != 0;
+        const std::uint8_t scan = text_scan_;
+        text_scan_ = 0;
+        for (char32_t c : utf8_characters(utf8)) {
+            if (c < 0x80) continue;
+            auto pk = pc_key_for_character(c);
+            if (!pk) continue;
+            if (scan) pk->scan = scan;
+            if (alt) *pk = PcKey{pk->scan ? pk->scan : pc_keys::OTHER_SCAN, 0};
             std::lock_guard<std::mutex> lock(input_mutex_);
             keys_.push_back(*pk);
         }
@@ -491,6 +525,7 @@ private:
     // Handed back.
     std::mutex input_mutex_;
     std::vector<PcKey> keys_;
+    std::uint8_t text_scan_ = 0;  // the scan code of the key whose character comes as text
     int mickeys_x_ = 0, mickeys_y_ = 0, buttons_ = -1, closes_ = 0;
     std::atomic<bool> exited_{false};
     std::atomic<bool> recording_failed_{false};

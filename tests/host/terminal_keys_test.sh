@@ -63,12 +63,42 @@ finish keys
 want=$(while read -r key scan ch; do echo "key $scan $ch"; done <<<"$table")
 [ "$(cat "$work/keys.out")" = "$want" ] || { diff <(echo "$want") "$work/keys.out"; fail "keys: not the scan codes of the table"; }
 
-# A program ended by a key of several bytes: none of them reach the shell.
-for key in F1 Up F10 Home; do
-    mkdir -p "$work/$key"
-    cp "$(dirname "$razir")/../../pictures/fondo.pcx" "$work/$key/" 2>/dev/null || true
-    run "end$key" "TREDICI_HOST=terminal TREDICI_TIME=1000000 '$razir'"
-    tmux -S "$sock" send-keys -t "end$key" "$key"
-    finish "end$key"
+# From an interactive bash (readline, as a person types): razir ended by each
+# key of the table, and by characters beyond ASCII, leaves the command line
+# empty; keys typed after the one that ended it are handed back only where
+# they are whole printable characters.
+mkdir -p "$work/shell"
+cp "$(dirname "$razir")/../../pictures/fondo.pcx" "$work/shell/" 2>/dev/null || true
+tmux -S "$sock" new-session -d -s shell -x 100 -y 30 \
+    "cd '$work/shell' && env PS1='READY> ' HISTFILE=/dev/null bash --norc --noprofile -i"
+wait_for "tmux -S '$sock' capture-pane -p -t shell | grep -q '^READY>'" || fail "shell: no prompt"
+runs=0
+# end KEYS...: razir started from the shell, ended by tmux send-keys KEYS...;
+# then what the shell's command line holds.
+end_razir() {
+    runs=$((runs + 1))
+    tmux -S "$sock" send-keys -t shell "TREDICI_HOST=terminal TREDICI_TIME=1000000 '$razir'; echo ENDED-$runs \$?" Enter
+    wait_for "tmux -S '$sock' capture-pane -p -e -t shell | grep -Eq '▀|▄|▌|▐|▖|▗|▘|▙|▚|▛|▜|▝|▞|▟|█|\[48;'" ||
+        fail "shell: no picture"
+    tmux -S "$sock" send-keys -t shell "$@"
+    wait_for "tmux -S '$sock' capture-pane -p -t shell | grep -q 'ENDED-$runs '" || fail "shell: razir did not end by $*"
+    tmux -S "$sock" capture-pane -p -t shell | grep -q "ENDED-$runs 0" || fail "shell: razir ended by $* with a fault"
+    sleep 0.3  # readline shows what came back
+    line=$(tmux -S "$sock" capture-pane -p -t shell | grep '^READY>' | tail -1 | sed 's/[[:space:]]*$//')
+    tmux -S "$sock" send-keys -t shell C-u
+}
+# The key that ended it is unread, as it would stay in a PC's keyboard
+# buffer: a printable one is the shell's, the others leave nothing.
+while read -r key scan ch; do
+    end_razir "$key"
+    want="READY>"
+    if [ $((16#$ch)) -ge 32 ] && [ $((16#$ch)) -lt 127 ]; then want="READY> $(printf "\\x$ch")"; fi
+    [ "$line" = "$want" ] || fail "ended by $key: the shell's command line holds '${line#READY> }'"
+done <<<"$table"
+for bytes in "c3 a9" "c3 bc" "e2 82 ac"; do  # é, ü (code page 437 has them), € (it has not)
+    end_razir -H $bytes
+    [ "$line" = "READY>" ] || fail "ended by $bytes: the shell's command line holds '${line#READY> }'"
 done
+end_razir Up x Left y F1 M-x z Escape
+[ "$line" = "READY> xyz" ] || fail "keys after the end: the command line holds '${line#READY> }', not 'xyz'"
 echo "terminal keys: every key of the table arrived whole, nothing was left for the shell"

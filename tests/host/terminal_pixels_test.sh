@@ -57,6 +57,37 @@ RUN
 if command -v xterm >/dev/null && [ -z "${NO_SIXELS:-}" ]; then
     run xterm XTerm q xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -geometry 100x40+0+0 -e
 fi
+# echo_in_terminal NAME CLASS KEYS -- TERMINAL...: the keys typed into
+# key_echo in that terminal, as it read them, in NAME.out.
+echo_in_terminal() {
+    local name=$1 class=$2 keys=$3
+    shift 4
+    KEY_ECHO_OUT="$work/$name.out" TREDICI_HOST=terminal "$@" "$echo_keys" >"$work/$name.log" 2>&1 &
+    local id=""
+    for _ in $(seq 600); do
+        id=$(xdotool search --onlyvisible --class "$class" 2>/dev/null | head -1) || true
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    [ -n "$id" ] || fail "$name: no terminal window"
+    sleep 2
+    xdotool windowfocus --sync "$id"
+    for key in $keys; do
+        xdotool key "$key"
+        sleep 0.1
+    done
+    for _ in $(seq 100); do [ -s "$work/$name.out" ] && break; sleep 0.1; done
+}
+if command -v xterm >/dev/null; then
+    # A stock xterm sends Alt+x as a character of its own with the top bit
+    # set unless asked for Esc first; characters beyond ASCII are keys too.
+    echo_in_terminal xterm_keys XTerm "alt+x eacute alt+a z" -- env LANG=C.UTF-8 LC_ALL=C.UTF-8 xterm -u8 -geometry 80x24+0+0 -e
+    want="key 2d 00
+key 00 82
+key 1e 00"
+    [ "$(cat "$work/xterm_keys.out" 2>/dev/null)" = "$want" ] ||
+        { diff <(echo "$want") "$work/xterm_keys.out"; fail "xterm: not the keys typed"; }
+fi
 if command -v kitty >/dev/null; then
     kitty=(kitty --config NONE -o background=#ffffff -o initial_window_width=800 -o initial_window_height=600
         -o remember_window_size=no)

@@ -2,7 +2,7 @@
 # A real window under Xvfb: it shows the headless frame, a key ends the
 # program with status 0, and so does closing the window.
 set -euo pipefail
-razir=$1 pictures=$2 closer=$3 python=$4
+razir=$1 pictures=$2 closer=$3 python=$4 echo_keys=$(realpath "$5")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -57,6 +57,25 @@ PY
 xdotool windowfocus --sync "$id" key space
 status=0; wait $pid || status=$?
 [ "$status" = 0 ] || { echo "status $status after a key"; exit 1; }
+
+# Every key reaches the program: characters beyond ASCII as code page 437
+# (é 82h) or, where it has none (€), as a key without a character; Alt
+# without one.
+ASAN_OPTIONS=$window_asan KEY_ECHO_OUT="$work/keys.out" TREDICI_HOST=window TREDICI_TIME=1000000 "$echo_keys" &
+pid=$!
+id=$(xdotool search --sync --name "^key_echo$" | head -1)
+sleep 0.5
+for key in eacute EuroSign alt+x alt+eacute z; do
+    xdotool windowfocus --sync "$id" key "$key"
+    sleep 0.2
+done
+status=0; wait $pid || status=$?
+[ "$status" = 0 ] || { echo "keys: status $status"; exit 1; }
+want="key 00 82
+key 56 00
+key 2d 00
+key 56 00"
+[ "$(cat "$work/keys.out")" = "$want" ] || { diff <(echo "$want") "$work/keys.out"; echo "window: not the keys typed"; exit 1; }
 
 # Closing the window counts as a key.
 ASAN_OPTIONS=$window_asan TREDICI_HOST=window TREDICI_TIME=1000000 "$razir" &
