@@ -8,10 +8,14 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <array>
+#include <cctype>
 #include <filesystem>
+#include <map>
 
 #include "pc/display/layout.h"
 #include "pc/display/sharp_scaler.h"
+#include "pc/display/sixels.h"
 #include "pc/display/terminal_cells.h"
 #include "pc/display/terminal_colours.h"
 #include "pc/display/terminal_keys.h"
@@ -379,6 +383,125 @@ TEST(TerminalPixels, AfterTheFirstPictureOnlyTheChangedCellsAreSent) {
     EXPECT_EQ(whole_only.draw(rgb.data(), 2, 1, 32, 12, 10, 20), "");
     rgb[0] ^= 0xFFFFFF;
     EXPECT_NE(whole_only.draw(rgb.data(), 2, 1, 32, 12, 10, 20).find("a=T,"), std::string::npos);
+}
+
+// What a terminal makes of a sixel image: the colour register of each pixel
+// (-1 where none is drawn) and the registers' colours, in percent.
+struct DecodedSixels {
+    int w = 0, h = 0;
+    std::vector<int> pixels;
+    std::map<int, std::array<int, 3>> colours;
+};
+DecodedSixels decode_sixels(const std::string& s) {
+    DecodedSixels d;
+    std::size_t i = s.find('q');
+    EXPECT_EQ(s.compare(0, 2, "\x1bP"), 0);
+    EXPECT_EQ(s.substr(s.size() - 2), "\x1b\\");
+    const auto number = [&] {
+        int n = 0;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) n = n * 10 + (s[i++] - '0');
+        return n;
+    };
+    int x = 0, band = 0, colour = 0;
+    for (++i; i + 2 < s.size();) {
+        const char c = s[i];
+        if (c == '"') {
+            ++i;
+            number(), ++i, number(), ++i;
+            d.w = number(), ++i, d.h = number();
+            d.pixels.assign(std::size_t(d.w) * std::size_t(d.h), -1);
+        } else if (c == '#') {
+            ++i;
+            colour = number();
+            if (s[i] == ';') {
+                std::array<int, 3> rgb{};
+                ++i, number(), ++i;  // 2: RGB
+                rgb[0] = number(), ++i, rgb[1] = number(), ++i, rgb[2] = number();
+                d.colours[colour] = rgb;
+            }
+        } else if (c == '$' || c == '-') {
+            x = 0;
+            band += c == '-';
+            ++i;
+        } else {
+            int count = 1;
+            if (c == '!') ++i, count = number();
+            const int bits = s[i++] - 63;
+            for (int k = 0; k < count; ++k, ++x)
+                for (int r = 0; r < 6; ++r)
+                    if (bits >> r & 1) {
+                        const int y = band * 6 + r;
+                        EXPECT_TRUE(x < d.w && y < d.h) << x << "," << y;
+                        if (x < d.w && y < d.h) d.pixels[std::size_t(y) * std::size_t(d.w) + std::size_t(x)] = colour;
+                    }
+        }
+    }
+    return d;
+}
+
+TEST(Sixels, EveryPixelIsItsOwnPaletteEntryAndNothingElseIsDrawn) {
+    std::uint8_t rgb[768];
+    for (int i = 0; i < 768; ++i) rgb[i] = std::uint8_t(i * 37 % 256);
+    // Sizes across band edges, runs long and short, pixels left alone.
+    for (auto [w, h] : {std::pair{1, 1}, {7, 6}, {33, 13}, {300, 20}}) {
+        std::vector<std::uint16_t> pixels(std::size_t(w) * std::size_t(h) + 5);
+        std::uint32_t seed = std::uint32_t(w * 131 + h);
+        for (std::size_t i = 0; i < pixels.size(); ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const int r = int(seed >> 16) % 10;
+            pixels[i] = r < 2   ? SixelWriter::NONE
+                        : r < 6 ? std::uint16_t(i / 50 % 256)
+                                : std::uint16_t(seed >> 8 & 255);
+        }
+        SixelWriter writer;
+        std::string out;
+        writer.write(pixels.data() + 5, w, h, w, rgb, out);
+        DecodedSixels d = decode_sixels(out);
+        ASSERT_EQ(d.w, w);
+        ASSERT_EQ(d.h, h);
+        for (int i = 0; i < w * h; ++i) {
+            const std::uint16_t want = pixels[std::size_t(i) + 5];
+            ASSERT_EQ(d.pixels[std::size_t(i)], want == SixelWriter::NONE ? -1 : int(want))
+                << w << "x" << h << " @" << i;
+            if (want == SixelWriter::NONE) continue;
+            ASSERT_TRUE(d.colours.count(want));
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(d.colours[want][c], (rgb[3 * want + c] * 100 + 127) / 255);
+        }
+    }
+}
+
+TEST(TerminalPixels, IndexedSixelsShowThePicturesOwnColoursInWholeBlocks) {
+    std::vector<std::uint8_t> index(64000), palette(768);
+    for (int i = 0; i < 64000; ++i) index[std::size_t(i)] = std::uint8_t(i % 320 / 2 + i / 320);
+    for (int i = 0; i < 768; ++i) palette[std::size_t(i)] = std::uint8_t(i % 256);
+    std::vector<std::uint32_t> rgb(64000);
+    for (int i = 0; i < 64000; ++i) {
+        const std::uint8_t* c = &palette[std::size_t(index[std::size_t(i)]) * 3];
+        rgb[std::size_t(i)] = std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
+    }
+    TerminalPicture picture(PixelProtocol::Sixels, true, 256);
+    // 64 x 20 cells of 10 x 20: 640 x 400 pixels, the picture 533 x 400 at 53, 0.
+    const std::string whole = picture.draw(rgb.data(), 0, 0, 64, 20, 10, 20, index.data(), palette.data());
+    ASSERT_EQ(whole.find("\x1b[1;1H\x1bP"), 0u);
+    DecodedSixels d = decode_sixels(whole.substr(6, whole.size() - 6 - 4));
+    ASSERT_EQ(d.w, 640);
+    ASSERT_EQ(d.h, 400);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const int got = d.pixels[std::size_t(y) * 640 + std::size_t(x)];
+            if (x < 53 || x >= 53 + 533) {
+                ASSERT_EQ(got, -1) << x << "," << y;  // around the picture: the screen as it is
+                continue;
+            }
+            const int px = (2 * (x - 53) + 1) * 320 / (2 * 533), py = (2 * y + 1) * 200 / (2 * 400);
+            ASSERT_EQ(got, index[std::size_t(py) * 320 + std::size_t(px)]) << x << "," << y;
+        }
+    // A changed pixel: only its cells are sent again (its block, x 319-320, spans two).
+    index[100 * 320 + 160] ^= 0x55;
+    const std::uint8_t* c = &palette[std::size_t(index[100 * 320 + 160]) * 3];
+    rgb[100 * 320 + 160] = std::uint32_t(c[0]) << 16 | std::uint32_t(c[1]) << 8 | c[2];
+    const std::string part = picture.draw(rgb.data(), 0, 0, 64, 20, 10, 20, index.data(), palette.data());
+    EXPECT_EQ(part.find("\x1b[11;32H\x1bP9;1q\"1;1;20;20"), 0u) << part.substr(0, 30);
 }
 
 }  // namespace

@@ -222,7 +222,9 @@ public:
         kitty_edits_ = a.kitty_edits;
         if (asked == TerminalMode::Auto || asked == TerminalMode::Pixels) {
             protocol_ = a.protocol;
-            if (protocol_ == PixelProtocol::Sixels && !sixels_available()) protocol_ = PixelProtocol::None;
+            sixel_registers_ = a.sixel_registers;
+            if (protocol_ == PixelProtocol::Sixels && !sixels_available(sixel_registers_))
+                protocol_ = PixelProtocol::None;
             if (a.cell_w > 0) {
                 // Its cells' size as the terminal tells it, where the kernel's window size has none.
                 told_cell_w_ = a.cell_w;
@@ -232,7 +234,7 @@ public:
             }
             if (protocol_ != PixelProtocol::None) mode_ = TerminalMode::Pixels;
             else if (asked == TerminalMode::Pixels)  // asked for: try sixels, else the best text
-                protocol_ = sixels_available() ? PixelProtocol::Sixels : PixelProtocol::None;
+                protocol_ = sixels_available(sixel_registers_) ? PixelProtocol::Sixels : PixelProtocol::None;
             if (mode_ == TerminalMode::Pixels && protocol_ == PixelProtocol::None) mode_ = TerminalMode::Quadrants;
         }
         if (protocol_ == PixelProtocol::Kitty && mode_ == TerminalMode::Pixels) {
@@ -291,7 +293,7 @@ public:
             hold_stderr();
             enter_screen();
             if (mode_ == TerminalMode::Pixels && !picture_)
-                picture_ = std::make_unique<TerminalPicture>(protocol_, kitty_edits_);
+                picture_ = std::make_unique<TerminalPicture>(protocol_, kitty_edits_, sixel_registers_);
             if (mode_ != TerminalMode::Pixels && !cells_)
                 cells_ = std::make_unique<TerminalCells>(mode_ == TerminalMode::Sextants    ? CellShape::Sextants
                                                          : mode_ == TerminalMode::Quadrants ? CellShape::Quadrants
@@ -313,18 +315,37 @@ public:
             shot_wanted_ = false;
             screenshot(f);
         }
-        // About 35 pictures a second are plenty for a terminal, and half the
-        // bytes; a picture the same as the one drawn last is not drawn again.
-        if (drawn_any_ && f.dot - last_dot_ < pc_timing::DOTS_PER_SECOND / 36 && !g_resized) return;
+        // A picture the same as the one drawn last is not drawn again.
         if (drawn_any_ && !g_resized && f.version == posted_version_) return;
-        posted_version_ = f.version;
-        last_dot_ = f.dot;
-        drawn_any_ = true;
         // The picture's one copy, into the mailbox's buffer.
         Posted& p = mailbox_.next();
         p.frame = f;
         p.status = status_text();
+        posted_version_ = f.version;
+        // About 35 pictures a second are plenty for a terminal, and half the
+        // bytes. One that comes sooner waits: it is drawn when its time
+        // comes, if no newer one has replaced it, so the picture a program
+        // holds, or shows while it waits for a key, is always the last one.
+        if (drawn_any_ && f.dot - last_dot_ < pc_timing::DOTS_PER_SECOND / 36 && !g_resized) {
+            waiting_ = true;
+            return;
+        }
+        post(f.dot);
+    }
+
+    void post(std::uint64_t dot) {
+        waiting_ = false;
+        last_dot_ = dot;
+        last_post_ = std::chrono::steady_clock::now();
+        drawn_any_ = true;
         mailbox_.post();
+    }
+
+    // A picture that waits is posted once its time has come by the clock on
+    // the wall too (the PC's own time stands still while a program holds).
+    void post_waiting() {
+        if (waiting_ && std::chrono::steady_clock::now() - last_post_ >= std::chrono::milliseconds(1000 / 36))
+            post(mailbox_.next().frame.dot);
     }
 
     pc_host::DisplayInput pump(const pc_host::PointerState&) override {
@@ -337,6 +358,7 @@ public:
             in.close_requested = true;
         }
         read_keys(in.keys, false);
+        if (g_picture) post_waiting();
         return in;
     }
 
@@ -470,7 +492,7 @@ private:
         rgb_.resize(std::size_t(Frame::W) * Frame::H);
         frame_to_rgb(f, rgb_.data(), Frame::W, PixelFormat::Rgb);
         if (picture_) {
-            draw_pixels(status);
+            draw_pixels(f, status);
             return;
         }
         cells_->draw(rgb_.data(), left_, top_, pw_, ph_ / 2, out_);
@@ -521,7 +543,7 @@ private:
     }
 
     // Real pixels, centred at 4:3.
-    void draw_pixels(const std::string& status) {
+    void draw_pixels(const Frame& f, const std::string& status) {
         // The largest 4:3 picture in the cells above the status row, at
         // most 960 x 720 pixels: no more detail than that is there.
         Rect d = fit_picture(std::min(cols_ * cell_w_, 960), std::min((rows_ - 1) * cell_h_, 720), false);
@@ -529,7 +551,7 @@ private:
         int rows = std::max(1, (d.h + cell_h_ - 1) / cell_h_);
         int left = std::max(0, (cols_ - cols) / 2);
         int top = std::max(0, (rows_ - 1 - rows) / 2);
-        out_ += picture_->draw(rgb_.data(), left, top, cols, rows, cell_w_, cell_h_);
+        out_ += picture_->draw(rgb_.data(), left, top, cols, rows, cell_w_, cell_h_, f.index.data(), f.rgb.data());
         status_line(status);
         write_all(STDOUT_FILENO, out_.data(), out_.size());
         out_.clear();
@@ -562,6 +584,7 @@ private:
     TerminalMode mode_ = TerminalMode::HalfBlocks;
     PixelProtocol protocol_ = PixelProtocol::None;
     bool kitty_keys_ = false, kitty_edits_ = false;
+    int sixel_registers_ = 0;
     bool may_stop_ = false;
     std::unique_ptr<TerminalPicture> picture_;
     std::unique_ptr<TerminalCells> cells_;
@@ -573,6 +596,8 @@ private:
     bool shot_wanted_ = false;  // F12 was pressed: the next picture is saved
     std::string out_, messages_, shown_status_, failure_;
     std::uint64_t last_dot_ = 0;
+    std::chrono::steady_clock::time_point last_post_{};
+    bool waiting_ = false;  // mailbox_.next() holds a picture that waits for its time
     bool drawn_any_ = false;
     bool pumped_ = false;  // the program has run with this terminal
 };

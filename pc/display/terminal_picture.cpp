@@ -13,6 +13,7 @@
 
 #include "pc/display/layout.h"
 #include "pc/display/sharp_scaler.h"
+#include "pc/display/sixels.h"
 
 #ifdef TREDICI_HAVE_CHAFA
 #include <chafa.h>
@@ -57,15 +58,24 @@ const char* TerminalPicture::remove_sequence(PixelProtocol protocol) {
     return protocol == PixelProtocol::Kitty ? "\x1b_Ga=d,d=I,i=213,q=2\x1b\\" : "";
 }
 
+bool sixels_available(int registers) {
 #ifdef TREDICI_HAVE_CHAFA
-bool sixels_available() { return true; }
+    (void)registers;
+    return true;
 #else
-bool sixels_available() { return false; }
+    return registers == 0 || registers >= 256;
 #endif
+}
 
 struct TerminalPicture::Impl {
     PixelProtocol protocol;
     bool edits = true;  // kitty: an image's pixels can be replaced in part
+    int registers = 0;  // sixels: the terminal's colour registers (0: not told)
+    // Sixels from the indices: each picture pixel a block of whole terminal
+    // pixels (nearest), kept as indices beside their colours.
+    std::vector<std::uint16_t> scaled_index;
+    std::vector<int> column_of, row_of;  // the picture pixel at each terminal pixel of the fitted picture
+    SixelWriter writer;
 #ifdef TREDICI_HAVE_CHAFA
     ChafaTermInfo* info = nullptr;
     ChafaCanvas* canvas = nullptr;
@@ -119,6 +129,31 @@ struct TerminalPicture::Impl {
         g_string_free(g, TRUE);
         return printed;
 #endif
+    }
+
+    // The picture fitted at `d` of a w x h area by nearest pixels, as
+    // colours (to find what changed) and as indices (what is sent); the
+    // area around it is left as the screen has it.
+    void nearest(const std::uint32_t* rgb, const std::uint8_t* index, int w, int h, const Rect& d) {
+        if (int(column_of.size()) != d.w || int(row_of.size()) != d.h) {
+            column_of.resize(std::size_t(d.w));
+            row_of.resize(std::size_t(d.h));
+            for (int x = 0; x < d.w; ++x) column_of[std::size_t(x)] = int((2 * std::int64_t(x) + 1) * 320 / (2 * d.w));
+            for (int y = 0; y < d.h; ++y) row_of[std::size_t(y)] = int((2 * std::int64_t(y) + 1) * 200 / (2 * d.h));
+        }
+        scaled.assign(std::size_t(w) * std::size_t(h), 0xFF000000u);
+        scaled_index.assign(std::size_t(w) * std::size_t(h), SixelWriter::NONE);
+        for (int y = 0; y < d.h; ++y) {
+            const std::size_t src = std::size_t(row_of[std::size_t(y)]) * 320;
+            const std::size_t at = std::size_t(d.y + y) * std::size_t(w) + std::size_t(d.x);
+            std::uint32_t* c = &scaled[at];
+            std::uint16_t* i = &scaled_index[at];
+            for (int x = 0; x < d.w; ++x) {
+                const std::size_t s = src + std::size_t(column_of[std::size_t(x)]);
+                c[x] = rgb[s];
+                i[x] = index[s];
+            }
+        }
     }
 
     // The kitty image: sent whole, or its pixels (x, y, pw, ph) replaced.
@@ -186,9 +221,11 @@ struct TerminalPicture::Impl {
     }
 };
 
-TerminalPicture::TerminalPicture(PixelProtocol protocol, bool edits) : impl_(std::make_unique<Impl>()) {
+TerminalPicture::TerminalPicture(PixelProtocol protocol, bool edits, int sixel_registers)
+    : impl_(std::make_unique<Impl>()) {
     impl_->protocol = protocol;
     impl_->edits = edits;
+    impl_->registers = sixel_registers;
 #ifdef TREDICI_HAVE_CHAFA
     // Every sequence chafa knows: the terminal was asked what it can do.
     impl_->info = chafa_term_db_get_fallback_info(chafa_term_db_get_default());
@@ -205,7 +242,7 @@ TerminalPicture::~TerminalPicture() {
 void TerminalPicture::forget() { impl_->whole = true; }
 
 std::string TerminalPicture::draw(const std::uint32_t* rgb, int left, int top, int cols, int rows, int cell_w,
-                                  int cell_h) {
+                                  int cell_h, const std::uint8_t* index, const std::uint8_t* palette) {
     Impl& m = *impl_;
     if (cols <= 0 || rows <= 0 || cell_w <= 0 || cell_h <= 0) return "";
     if (cols != m.cols || rows != m.rows || cell_w != m.cell_w || cell_h != m.cell_h) {
@@ -218,9 +255,17 @@ std::string TerminalPicture::draw(const std::uint32_t* rgb, int left, int top, i
     }
     const int w = cols * cell_w, h = rows * cell_h;
     Rect d = fit_picture(w, h, false);
-    m.scaler.resize(d.w, d.h);
-    m.scaled.assign(std::size_t(w) * std::size_t(h), 0xFF000000u);
-    m.scaler.scale(rgb, m.scaled.data() + std::size_t(d.y) * std::size_t(w) + std::size_t(d.x), w);
+    bool indexed = m.protocol == PixelProtocol::Sixels && index && palette;
+#ifdef TREDICI_HAVE_CHAFA
+    indexed = indexed && (m.registers == 0 || m.registers >= 256);
+#endif
+    if (indexed) {
+        m.nearest(rgb, index, w, h, d);
+    } else {
+        m.scaler.resize(d.w, d.h);
+        m.scaled.assign(std::size_t(w) * std::size_t(h), 0xFF000000u);
+        m.scaler.scale(rgb, m.scaled.data() + std::size_t(d.y) * std::size_t(w) + std::size_t(d.x), w);
+    }
     // The pixels that changed since the picture the terminal has, in cells.
     int x0 = 0, y0 = 0, x1 = w - 1, y1 = h - 1;
     if (!m.whole && m.shown.size() == m.scaled.size()) {
@@ -252,7 +297,15 @@ std::string TerminalPicture::draw(const std::uint32_t* rgb, int left, int top, i
         out += m.kitty(w, h, whole ? 0 : x0, whole ? 0 : y0, whole ? w : x1 - x0 + 1, whole ? h : y1 - y0 + 1);
     } else {
         std::snprintf(pos, sizeof pos, "\x1b[%d;%dH", top + r0 + 1, left + c0 + 1);
-        out = pos + m.sixels(w, c0, r0, c1, r1) + "\x1b[0m";
+        out = pos;
+        if (indexed) {
+            const int x = c0 * cell_w, y = r0 * cell_h;
+            m.writer.write(&m.scaled_index[std::size_t(y) * std::size_t(w) + std::size_t(x)], (c1 - c0 + 1) * cell_w,
+                           (r1 - r0 + 1) * cell_h, w, palette, out);
+        } else {
+            out += m.sixels(w, c0, r0, c1, r1);
+        }
+        out += "\x1b[0m";
     }
     // What the terminal has now; the next picture is scaled into the other buffer.
     std::swap(m.shown, m.scaled);

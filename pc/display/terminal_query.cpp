@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -27,13 +28,14 @@ bool private_answer(const std::string& reply, char final, std::string& params) {
 TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms) {
     TerminalAbilities a;
     // kitty graphics (and whether an image's pixels can be edited: a pixel
-    // stored, edited and deleted), the cell size, the keyboard protocol, then
+    // stored, edited and deleted), the cell size, the keyboard protocol, the
+    // sixels' colour registers (XTSMGRAPHICS), then
     // the device attributes, which every terminal answers, last.
     static const char ask[] =
         "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
         "\x1b_Gi=32,s=1,v=1,a=t,t=d,f=24,q=1;AAAA\x1b\\\x1b_Ga=f,r=1,i=32,x=0,y=0,s=1,v=1,f=24;AAAA\x1b\\"
         "\x1b_Ga=d,d=I,i=32,q=2\x1b\\"
-        "\x1b[16t\x1b[?u\x1b[c";
+        "\x1b[16t\x1b[?u\x1b[?1;1;0S\x1b[c";
     if (::write(out_fd, ask, sizeof ask - 1) != ssize_t(sizeof ask - 1)) return a;
     // One deadline for the whole answer, however the terminal sends (or
     // keeps sending): the start never waits longer than that.
@@ -56,6 +58,12 @@ TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms) {
         (";" + params + ";").find(";4;") != std::string::npos)
         a.protocol = PixelProtocol::Sixels;
     a.kitty_keys = private_answer(reply, 'u', params);
+    // CSI ? 1 ; 0 ; registers S: how many colour registers sixels have.
+    int item = 0, status = 0, registers = 0;
+    if (private_answer(reply, 'S', params) &&
+        std::sscanf(params.c_str(), "%d;%d;%d", &item, &status, &registers) == 3 && item == 1 && status == 0 &&
+        registers > 0)
+        a.sixel_registers = std::min(registers, 1 << 16);
     // CSI 6 ; height ; width t
     std::size_t cell = reply.find("\x1b[6;");
     if (cell != std::string::npos) {

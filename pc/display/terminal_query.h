@@ -13,10 +13,12 @@ struct TerminalAbilities {
     int cell_w = 0, cell_h = 0;  // 0: not told
     bool kitty_keys = false;
     bool kitty_edits = false;  // kitty graphics whose pixels can be edited in part
+    int sixel_registers = 0;   // colour registers for sixels (0: not told)
 };
 
 // What the terminal answers, on a terminal in raw mode, within `timeout_ms`
 // however it keeps sending: a kitty graphics query, its cell size in pixels
-// (CSI 16 t), kitty's keyboard protocol (CSI ? u), and the device
+// (CSI 16 t), kitty's keyboard protocol (CSI ? u), the sixels' colour
+// registers (CSI ? 1 ; 1 ; 0 S), and the device
 // attributes, which every terminal answers last.
 TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms);

@@ -16,8 +16,10 @@ Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
 env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=70 TREDICI_PNG=ref.png "$razir"
+# Every frame, for the held one: razir's picture changes at retraces 65 and 72.
+env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=80 TREDICI_PNG_FRAMES=frames "$razir"
 
-# run NAME CLASS END TERMINAL...: razir held at retrace 72 in that terminal,
+# run NAME CLASS END TERMINAL...: razir held at retrace 71 in that terminal,
 # ended by the key END.
 run() {
     local name=$1 class=$2 end=$3
@@ -25,7 +27,7 @@ run() {
     cat >"$work/$name.sh" <<RUN
 cd "$work"
 stty -a >"$work/$name.before"
-TREDICI_HOST=terminal TREDICI_TIME=1000000 TREDICI_HOLD=72 "$razir" --stats=on 2>"$work/$name.err"
+TREDICI_HOST=terminal TREDICI_TIME=1000000 TREDICI_HOLD=71 "$razir" --stats=on 2>"$work/$name.err"
 echo \$? >"$work/$name.status"
 stty -a >"$work/$name.after"
 RUN
@@ -47,6 +49,11 @@ RUN
     done
     cat "$work/$name.compare" 2>/dev/null || true
     [ "$shown" = yes ] || fail "$name: the terminal does not show the frame"
+    # Exactly the held frame, not one the pacing let through before it.
+    sleep 1
+    xwd -silent -id "$id" | convert xwd:- "$work/$name.png"
+    "$python" "$here/compare_held.py" "$work/$name.png" frames/frame-000071.png "$held_limit" \
+        frames/frame-000064.png || fail "$name: the held picture is not the held frame"
     xdotool windowfocus --sync "$id" key "$end"
     for _ in $(seq 100); do [ -s "$work/$name.after" ] && break; sleep 0.1; done
     [ "$(cat "$work/$name.status" 2>/dev/null)" = 0 ] || { cat "$work/$name.err"; fail "$name: status $(cat "$work/$name.status" 2>/dev/null)"; }
@@ -55,7 +62,7 @@ RUN
 }
 
 if command -v xterm >/dev/null && [ -z "${NO_SIXELS:-}" ]; then
-    run xterm XTerm q xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -geometry 100x40+0+0 -e
+    held_limit=1.0 run xterm XTerm q xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -geometry 100x40+0+0 -e
 fi
 # echo_in_terminal NAME CLASS KEYS -- TERMINAL...: the keys typed into
 # key_echo in that terminal, as it read them, in NAME.out.
@@ -91,7 +98,7 @@ fi
 if command -v kitty >/dev/null; then
     kitty=(kitty --config NONE -o background=#ffffff -o initial_window_width=800 -o initial_window_height=600
         -o remember_window_size=no)
-    run kitty kitty ctrl+c "${kitty[@]}"
+    held_limit=1.0 run kitty kitty ctrl+c "${kitty[@]}"
     # Keys: Esc with a key right after it is still Esc, then that key.
     KEY_ECHO_OUT="$work/keys.out" TREDICI_HOST=terminal "${kitty[@]}" "$echo_keys" >"$work/keys.log" 2>&1 &
     id=""

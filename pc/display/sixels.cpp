@@ -1,0 +1,97 @@
+#include "pc/display/sixels.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+void append_number(std::string& out, int n) {
+    char buf[12];
+    int len = std::snprintf(buf, sizeof buf, "%d", n);
+    out.append(buf, std::size_t(len));
+}
+
+// `count` columns of sixel `c`: as a repeat where that is shorter.
+void append_run(std::string& out, char c, int count) {
+    if (count > 3) {
+        out += '!';
+        append_number(out, count);
+        out += c;
+    } else {
+        out.append(std::size_t(count), c);
+    }
+}
+
+// 0-255 as the 0-100 percent a sixel colour is given in.
+int percent(std::uint8_t v) { return (v * 100 + 127) / 255; }
+
+}  // namespace
+
+void SixelWriter::write(const std::uint16_t* pixels, int w, int h, int stride, const std::uint8_t* rgb,
+                        std::string& out) {
+    if (w <= 0 || h <= 0) return;
+    bits_.assign(std::size_t(256) * std::size_t(w), 0);
+    first_.assign(256, -1);
+    last_.assign(256, -1);
+    // Which registers the image uses: each is set once, at the start (a
+    // terminal with registers of its own for each image needs them all).
+    bool used[256] = {};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (std::uint16_t v = pixels[std::size_t(y) * std::size_t(stride) + std::size_t(x)]; v < NONE)
+                used[v] = true;
+    // P2 = 1: bits that are 0 leave the screen as it is; 1:1 pixels, w x h.
+    out += "\x1bP9;1q\"1;1;";
+    append_number(out, w);
+    out += ';';
+    append_number(out, h);
+    for (int c = 0; c < 256; ++c) {
+        if (!used[c]) continue;
+        out += '#';
+        append_number(out, c);
+        out += ";2;";
+        append_number(out, percent(rgb[3 * c]));
+        out += ';';
+        append_number(out, percent(rgb[3 * c + 1]));
+        out += ';';
+        append_number(out, percent(rgb[3 * c + 2]));
+    }
+    for (int y0 = 0; y0 < h; y0 += 6) {
+        used_.clear();
+        const int rows = std::min(6, h - y0);
+        for (int r = 0; r < rows; ++r) {
+            const std::uint16_t* row = pixels + std::size_t(y0 + r) * std::size_t(stride);
+            for (int x = 0; x < w; ++x) {
+                const std::uint16_t v = row[x];
+                if (v >= NONE) continue;
+                if (first_[v] < 0) {
+                    used_.push_back(v);
+                    first_[v] = x;
+                    last_[v] = x;
+                }
+                first_[v] = std::min(first_[v], x);
+                last_[v] = std::max(last_[v], x);
+                bits_[std::size_t(v) * std::size_t(w) + std::size_t(x)] |= std::uint8_t(1u << r);
+            }
+        }
+        // Each colour of the band in one pass from the left edge, runs coded.
+        for (std::size_t k = 0; k < used_.size(); ++k) {
+            const std::uint16_t v = used_[k];
+            std::uint8_t* b = &bits_[std::size_t(v) * std::size_t(w)];
+            out += '#';
+            append_number(out, v);
+            append_run(out, '?', first_[v]);
+            for (int x = first_[v]; x <= last_[v];) {
+                int n = 1;
+                while (x + n <= last_[v] && b[x + n] == b[x]) ++n;
+                append_run(out, char(63 + b[x]), n);
+                x += n;
+            }
+            std::fill(b + first_[v], b + last_[v] + 1, std::uint8_t(0));
+            first_[v] = last_[v] = -1;
+            if (k + 1 < used_.size()) out += '$';  // back to the band's left edge
+        }
+        if (y0 + 6 < h) out += '-';  // the next band
+    }
+    out += "\x1b\\";
+}
