@@ -4,7 +4,7 @@ for ten real-clock seconds in a pseudo-terminal of 80 x 24 and 200 x 60 cells
 (10 x 20 pixels each), in every mode; for pixels the script answers the
 terminal's question as xterm (sixels) or kitty would. Nothing reads the picture but this
 script, which counts the bytes as fast as they come.
-    scripts/terminal-cost.py [BUILD]"""
+    scripts/terminal-cost.py [BUILD] [--xterm]   (--xterm: CPU % in a real xterm instead)"""
 import fcntl
 import os
 import pty
@@ -14,11 +14,14 @@ import sys
 import termios
 import time
 
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+args = [a for a in sys.argv[1:] if not a.startswith("--")]
+build = os.path.abspath(args[0] if args else "build")
 pictures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pictures")
-print("| program | cells | mode | CPU per picture | pictures | bytes per second |")
-print("|---|---|---|---|---|---|")
-for program in ("razir/razir", "davuz/davuz"):
+xterm_only = "--xterm" in sys.argv
+if not xterm_only:
+    print("| program | cells | mode | CPU per picture | pictures | bytes per second |")
+    print("|---|---|---|---|---|---|")
+for program in () if xterm_only else ("razir/razir", "davuz/davuz"):
     for cols, rows in ((80, 24), (200, 60)):
         for mode in ("half-blocks", "quadrants", "sextants", "sixels", "kitty"):
             pid, fd = pty.fork()
@@ -51,3 +54,43 @@ for program in ("razir/razir", "davuz/davuz"):
             cpu = usage.ru_utime + usage.ru_stime
             print(f"| {os.path.basename(program)} | {cols} x {rows} | {mode} | "
                   f"{cpu / max(n, 1) * 1000:.2f} ms | {n} | {total / seconds / 1000:.0f} kB |")
+
+# CPU in a real terminal: razir and davuz for 20 real seconds in xterm as a
+# VT340 (sixels, 256 colour registers) at 160 x 60 cells under Xvfb, the
+# program's share and xterm's own, as % of one core.
+if xterm_only:
+    import shutil
+    import subprocess
+    import tempfile
+    if not (shutil.which("Xvfb") and shutil.which("xterm")):
+        sys.exit("--xterm needs Xvfb and xterm")
+    work = tempfile.mkdtemp()
+    r, w = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
+                            pass_fds=(w,), stderr=subprocess.DEVNULL)
+    os.close(w)
+    display = os.read(r, 64).decode().strip()
+    env = dict(os.environ, DISPLAY=":" + display)
+    print()
+    print("| program | terminal | program's CPU | xterm's CPU | pictures drawn |")
+    print("|---|---|---|---|---|")
+    for program in ("razir/razir", "davuz/davuz"):
+        out = os.path.join(work, "usage")
+        # The program's own use, as its parent inside the terminal sees it.
+        inner = (f"import os,resource,subprocess;"
+                 f"p=subprocess.run([{os.path.join(build, program)!r},'--dir='+{pictures!r},'--keys=1402',"
+                 f"'--stats=on','--terminal=pixels'],env=dict(os.environ,TREDICI_HOST='terminal'),"
+                 f"stderr=open({out + '.err'!r},'w'));"
+                 f"u=resource.getrusage(resource.RUSAGE_CHILDREN);"
+                 f"open({out!r},'w').write(str(u.ru_utime+u.ru_stime))")
+        start = time.time()
+        x = subprocess.Popen(["xterm", "-ti", "vt340", "-xrm", "XTerm*numColorRegisters: 256", "-fa", "Mono",
+                              "-fs", "8", "-geometry", "160x60+0+0", "-e", sys.executable, "-c", inner], env=env)
+        _, _, usage = os.wait4(x.pid, 0)
+        seconds = time.time() - start
+        own = float(open(out).read())
+        total = usage.ru_utime + usage.ru_stime
+        drawn = re.search(r"(\d+) pictures drawn", open(out + ".err").read())
+        print(f"| {os.path.basename(program)} | xterm -ti vt340, 160 x 60 | {own / seconds * 100:.1f} % | "
+              f"{(total - own) / seconds * 100:.1f} % | {drawn.group(1) if drawn else '?'} |")
+    xvfb.terminate()

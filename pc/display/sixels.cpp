@@ -1,14 +1,16 @@
 #include "pc/display/sixels.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 
 void append_number(std::string& out, int n) {
     char buf[12];
-    int len = std::snprintf(buf, sizeof buf, "%d", n);
-    out.append(buf, std::size_t(len));
+    int at = sizeof buf;
+    unsigned v = unsigned(n);
+    do buf[--at] = char('0' + v % 10);
+    while (v /= 10);
+    out.append(buf + at, sizeof buf - std::size_t(at));
 }
 
 // `count` columns of sixel `c`: as a repeat where that is shorter.
@@ -30,16 +32,20 @@ int percent(std::uint8_t v) { return (v * 100 + 127) / 255; }
 void SixelWriter::write(const std::uint16_t* pixels, int w, int h, int stride, const std::uint8_t* rgb,
                         std::string& out) {
     if (w <= 0 || h <= 0) return;
-    bits_.assign(std::size_t(256) * std::size_t(w), 0);
+    // Kept zero between images: each band clears what it set.
+    if (bits_.size() != std::size_t(256) * std::size_t(w)) bits_.assign(std::size_t(256) * std::size_t(w), 0);
     first_.assign(256, -1);
     last_.assign(256, -1);
-    // Which registers the image uses: each is set once, at the start (a
-    // terminal with registers of its own for each image needs them all).
+    // Each register the image uses is set (a terminal with registers of its
+    // own for each image needs each one).
+    // Registers are set before any pixel: registers set between bands came
+    // out in the wrong colours in xterm (lines across the image).
     bool used[256] = {};
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y) {
+        const std::uint16_t* row = pixels + std::size_t(y) * std::size_t(stride);
         for (int x = 0; x < w; ++x)
-            if (std::uint16_t v = pixels[std::size_t(y) * std::size_t(stride) + std::size_t(x)]; v < NONE)
-                used[v] = true;
+            if (row[x] < NONE) used[row[x]] = true;
+    }
     // P2 = 1: bits that are 0 leave the screen as it is; 1:1 pixels, w x h.
     out += "\x1bP9;1q\"1;1;";
     append_number(out, w);

@@ -76,6 +76,7 @@ struct TerminalPicture::Impl {
     std::vector<std::uint16_t> scaled_index;
     std::vector<int> column_of, row_of;  // the picture pixel at each terminal pixel of the fitted picture
     SixelWriter writer;
+    std::vector<int> row_first, row_last;  // per cell row: the columns that changed (last < 0: none)
 #ifdef TREDICI_HAVE_CHAFA
     ChafaTermInfo* info = nullptr;
     ChafaCanvas* canvas = nullptr;
@@ -141,13 +142,20 @@ struct TerminalPicture::Impl {
             for (int x = 0; x < d.w; ++x) column_of[std::size_t(x)] = int((2 * std::int64_t(x) + 1) * 320 / (2 * d.w));
             for (int y = 0; y < d.h; ++y) row_of[std::size_t(y)] = int((2 * std::int64_t(y) + 1) * 200 / (2 * d.h));
         }
-        scaled.assign(std::size_t(w) * std::size_t(h), 0xFF000000u);
-        scaled_index.assign(std::size_t(w) * std::size_t(h), SixelWriter::NONE);
+        // Around the picture nothing changes: both buffers are set up once.
+        const std::size_t n = std::size_t(w) * std::size_t(h);
+        if (scaled.size() != n) scaled.assign(n, 0xFF000000u);
+        if (scaled_index.size() != n) scaled_index.assign(n, SixelWriter::NONE);
         for (int y = 0; y < d.h; ++y) {
             const std::size_t src = std::size_t(row_of[std::size_t(y)]) * 320;
             const std::size_t at = std::size_t(d.y + y) * std::size_t(w) + std::size_t(d.x);
             std::uint32_t* c = &scaled[at];
             std::uint16_t* i = &scaled_index[at];
+            if (y > 0 && row_of[std::size_t(y)] == row_of[std::size_t(y) - 1]) {  // the row above again
+                std::memcpy(c, c - w, std::size_t(d.w) * sizeof *c);
+                std::memcpy(i, i - w, std::size_t(d.w) * sizeof *i);
+                continue;
+            }
             for (int x = 0; x < d.w; ++x) {
                 const std::size_t s = src + std::size_t(column_of[std::size_t(x)]);
                 c[x] = rgb[s];
@@ -252,6 +260,9 @@ std::string TerminalPicture::draw(const std::uint32_t* rgb, int left, int top, i
         m.cell_h = cell_h;
         m.canvas_cols = 0;  // a new cell size: a new canvas
         m.whole = true;
+        m.scaled.clear();  // and new buffers, laid out anew
+        m.shown.clear();
+        m.scaled_index.clear();
     }
     const int w = cols * cell_w, h = rows * cell_h;
     Rect d = fit_picture(w, h, false);
@@ -266,10 +277,15 @@ std::string TerminalPicture::draw(const std::uint32_t* rgb, int left, int top, i
         m.scaled.assign(std::size_t(w) * std::size_t(h), 0xFF000000u);
         m.scaler.scale(rgb, m.scaled.data() + std::size_t(d.y) * std::size_t(w) + std::size_t(d.x), w);
     }
-    // The pixels that changed since the picture the terminal has, in cells.
+    // The pixels that changed since the picture the terminal has, in cells;
+    // for indexed sixels also the columns that changed in each cell row.
     int x0 = 0, y0 = 0, x1 = w - 1, y1 = h - 1;
+    m.row_first.assign(std::size_t(rows), 0);
+    m.row_last.assign(std::size_t(rows), w - 1);
     if (!m.whole && m.shown.size() == m.scaled.size()) {
         x0 = w, y0 = h, x1 = -1, y1 = -1;
+        m.row_first.assign(std::size_t(rows), w);
+        m.row_last.assign(std::size_t(rows), -1);
         for (int y = 0; y < h; ++y) {
             const std::uint32_t* a = &m.scaled[std::size_t(y) * w];
             const std::uint32_t* b = &m.shown[std::size_t(y) * w];
@@ -281,6 +297,10 @@ std::string TerminalPicture::draw(const std::uint32_t* rgb, int left, int top, i
             x1 = std::max(x1, r);
             y0 = std::min(y0, y);
             y1 = y;
+            int& first = m.row_first[std::size_t(y / cell_h)];
+            int& last = m.row_last[std::size_t(y / cell_h)];
+            first = std::min(first, l);
+            last = std::max(last, r);
         }
         if (y1 < 0) return "";
     }
@@ -296,14 +316,31 @@ std::string TerminalPicture::draw(const std::uint32_t* rgb, int left, int top, i
         }
         out += m.kitty(w, h, whole ? 0 : x0, whole ? 0 : y0, whole ? w : x1 - x0 + 1, whole ? h : y1 - y0 + 1);
     } else {
-        std::snprintf(pos, sizeof pos, "\x1b[%d;%dH", top + r0 + 1, left + c0 + 1);
-        out = pos;
         if (indexed) {
-            const int x = c0 * cell_w, y = r0 * cell_h;
-            m.writer.write(&m.scaled_index[std::size_t(y) * std::size_t(w) + std::size_t(x)], (c1 - c0 + 1) * cell_w,
-                           (r1 - r0 + 1) * cell_h, w, palette, out);
+            // Each run of changed cell rows an image of its own, as wide as
+            // its changes: pictures whose changes lie apart (balls above
+            // and below a wall) send little of what lies between.
+            for (int r = r0; r <= r1;) {
+                if (m.row_last[std::size_t(r)] < 0) {
+                    ++r;
+                    continue;
+                }
+                int end = r, first = m.row_first[std::size_t(r)], last = m.row_last[std::size_t(r)];
+                while (end + 1 <= r1 && m.row_last[std::size_t(end) + 1] >= 0) {
+                    ++end;
+                    first = std::min(first, m.row_first[std::size_t(end)]);
+                    last = std::max(last, m.row_last[std::size_t(end)]);
+                }
+                const int a = first / cell_w, b = last / cell_w;
+                std::snprintf(pos, sizeof pos, "\x1b[%d;%dH", top + r + 1, left + a + 1);
+                out += pos;
+                const std::size_t at = std::size_t(r) * std::size_t(cell_h) * std::size_t(w) + std::size_t(a) * cell_w;
+                m.writer.write(&m.scaled_index[at], (b - a + 1) * cell_w, (end - r + 1) * cell_h, w, palette, out);
+                r = end + 1;
+            }
         } else {
-            out += m.sixels(w, c0, r0, c1, r1);
+            std::snprintf(pos, sizeof pos, "\x1b[%d;%dH", top + r0 + 1, left + c0 + 1);
+            out = pos + m.sixels(w, c0, r0, c1, r1);
         }
         out += "\x1b[0m";
     }

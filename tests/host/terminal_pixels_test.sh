@@ -45,7 +45,7 @@ RUN
     for _ in $(seq 120); do
         sleep 0.5
         xwd -silent -id "$id" 2>/dev/null | convert xwd:- "$work/$name.png" 2>/dev/null || continue
-        if "$python" "$here/compare_terminal.py" "$work/$name.png" ref.png >"$work/$name.compare" 2>&1; then shown=yes; break; fi
+        if "$python" "$here/compare_terminal.py" "$work/$name.png" frames/frame-000071.png >"$work/$name.compare" 2>&1; then shown=yes; break; fi
     done
     cat "$work/$name.compare" 2>/dev/null || true
     [ "$shown" = yes ] || fail "$name: the terminal does not show the frame"
