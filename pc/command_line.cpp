@@ -36,7 +36,7 @@ std::string help_text(const pc_program& p) {
                     "Keys the PC keeps for itself (the program never sees them):\n"
                     "  Alt+Enter, F11          full screen\n"
                     "  F12                     screenshot (see --shots)\n"
-                    "  Pause                   pause, and go on\n"
+                    "  Pause                   pause, and go on (in a terminal, Ctrl+S too)\n"
                     "  Ctrl+F10                grab or release the mouse pointer\n\n"
                     "Settings, each an option or a variable (an option wins over its variable):\n" +
                     settings_help() +

@@ -148,6 +148,14 @@ TEST(TerminalKeys, EverySequenceIsOneKeyAndNothingIsLeft) {
         {"\x1b\xc3\xa9", 0x56, 0, false}, {"\x1b[233u", 0, 0x82, false}, {"\x1b[233;3u", 0x56, 0, false},
     };
     // clang-format on
+    // Pause, and Ctrl+S as the terminal sends it (a byte, or kitty's form): the PC's own key.
+    for (std::string bytes : {"\x13", "\x1b[115;5u", "\x1b[57362u"}) {
+        TerminalKeys k;
+        k.feed(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0);
+        auto keys = k.take(0);
+        ASSERT_EQ(keys.size(), 1u) << bytes.substr(1);
+        EXPECT_TRUE(keys[0].pause) << bytes.substr(1);
+    }
     for (auto& c : cases) {
         TerminalKeys k;
         k.feed(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(), 0);
@@ -199,6 +207,8 @@ TEST(TerminalKeys, TheTerminalsAnswersAreNeverKeysHoweverLateTheyCome) {
         {{"\x1b_Gi=31;EINVAL:", "bad\x1b", "\\q"}, {'q'}},
         {{"\x1b[?1u\x1b[?62;4c\x1b[6;20;10tz"}, {'z'}},
         {{"\x1b[?", "0u"}, {}},
+        {{"\x1bP1$r0;48:2::1:2:3m\x1b\\x"}, {'x'}},
+        {{"\x1bP", "0$r\x1b", "\\"}, {}},
     };
     // clang-format on
     for (auto& c : cases) {
@@ -300,6 +310,30 @@ TEST(TerminalQuery, TheAnswersTellPixelsAndCellSize) {
         EXPECT_EQ(a.cell_h, c.cell_h) << c.reply.substr(1);
         EXPECT_EQ(a.kitty_keys, c.keys) << c.reply.substr(1);
         EXPECT_EQ(a.kitty_edits, c.edits) << c.reply.substr(1);
+        ::close(in[0]);
+        ::close(in[1]);
+        ::close(out);
+    }
+    // The sixels' colour registers, and a 24-bit colour kept (xterm's form
+    // with colons, others' with semicolons) or not (mapped to 256 colours).
+    struct Colours {
+        std::string reply;
+        int registers;
+        bool direct;
+    } colours[] = {
+        {"\x1b[?1;0;1024S\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?62;4c", 1024, true},
+        {"\x1bP1$r0;48;2;1;2;3m\x1b\\\x1b[?62;c", 0, true},
+        {"\x1b[?1;3;0S\x1bP1$r0;48;5;16m\x1b\\\x1b[?62;4c", 0, false},
+        {"\x1bP0$r\x1b\\\x1b[?62;c", 0, false},
+    };
+    for (auto& c : colours) {
+        int in[2];
+        ASSERT_EQ(::pipe(in), 0);
+        ASSERT_EQ(::write(in[1], c.reply.data(), c.reply.size()), ssize_t(c.reply.size()));
+        int out = ::open("/dev/null", O_WRONLY);
+        TerminalAbilities a = query_terminal(in[0], out, 50);
+        EXPECT_EQ(a.sixel_registers, c.registers) << c.reply.substr(1);
+        EXPECT_EQ(a.direct_colour, c.direct) << c.reply.substr(1);
         ::close(in[0]);
         ::close(in[1]);
         ::close(out);

@@ -56,11 +56,12 @@ void SixelWriter::write(const std::uint16_t* pixels, int w, int h, int stride, c
         out += '#';
         append_number(out, c);
         out += ";2;";
-        append_number(out, percent(rgb[3 * c]));
+        const std::uint8_t* entry = rgb + std::size_t(3) * std::size_t(c);
+        append_number(out, percent(entry[0]));
         out += ';';
-        append_number(out, percent(rgb[3 * c + 1]));
+        append_number(out, percent(entry[1]));
         out += ';';
-        append_number(out, percent(rgb[3 * c + 2]));
+        append_number(out, percent(entry[2]));
     }
     for (int y0 = 0; y0 < h; y0 += 6) {
         used_.clear();

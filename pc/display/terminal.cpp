@@ -162,10 +162,6 @@ public:
 
     bool open(std::string& why) {
         keys_.load_terminfo();
-        depth_ = o_.colours == TerminalColours::TrueColour ? ColourDepth::True
-                 : o_.colours == TerminalColours::C256     ? ColourDepth::C256
-                 : o_.colours == TerminalColours::C16      ? ColourDepth::C16
-                                                           : detect_colour_depth();
         if (const char* x = terminfo_string("smkx")) keypad_xmit_ = x;
         if (const char* l = terminfo_string("rmkx"); l && std::strlen(l) < sizeof g_keypad_local) {
             std::strcpy(g_keypad_local, l);
@@ -185,6 +181,10 @@ public:
             return false;
         }
         choose_mode();  // the terminal answers in raw mode, unechoed
+        depth_ = o_.colours == TerminalColours::TrueColour ? ColourDepth::True
+                 : o_.colours == TerminalColours::C256     ? ColourDepth::C256
+                 : o_.colours == TerminalColours::C16      ? ColourDepth::C16
+                                                           : detect_colour_depth(direct_colour_);
         // The first Ctrl+C typed here is a key; a second ends the process.
         ending::take_typed_interrupts(true);
         ::signal(SIGWINCH, on_resize);
@@ -219,6 +219,7 @@ public:
         mode_ = asked == TerminalMode::Auto ? TerminalMode::Quadrants : asked;
         TerminalAbilities a = query_terminal(STDIN_FILENO, STDOUT_FILENO, 300);
         kitty_keys_ = a.kitty_keys;
+        direct_colour_ = a.direct_colour;
         kitty_edits_ = a.kitty_edits;
         if (asked == TerminalMode::Auto || asked == TerminalMode::Pixels) {
             protocol_ = a.protocol;
@@ -362,6 +363,8 @@ public:
         return in;
     }
 
+    bool paused() const override { return user_paused_; }
+
     void recording_failed() override {
         failure_ = "tredici: the recording failed (the reason is printed at the end)";
         drawn_any_ = false;  // the status line at the next picture
@@ -393,8 +396,8 @@ public:
         flush_messages();
         if (pumped_) leave_keys_for_the_shell(keys);
         if (o_.stats)
-            std::fprintf(stderr, "tredici: terminal: %llu pictures drawn, %llu dropped (the terminal was busy)\n",
-                         static_cast<unsigned long long>(drawn_.load()),
+            std::fprintf(stderr, "tredici: terminal: %s, %llu pictures drawn, %llu dropped (the terminal was busy)\n",
+                         shown_as().c_str(), static_cast<unsigned long long>(drawn_.load()),
                          static_cast<unsigned long long>(mailbox_.dropped()));
     }
 
@@ -404,6 +407,30 @@ public:
     }
 
 private:
+    // Pause (or Ctrl+S): the PC stops until it comes again; the bottom line
+    // says so at once, drawn by the writer, since no picture comes meanwhile.
+    void toggle_pause() {
+        user_paused_ = !user_paused_;
+        {
+            std::lock_guard<std::mutex> lock(status_mutex_);
+            new_status_ = status_text();
+            status_changed_ = true;
+        }
+        mailbox_.wake();
+    }
+
+    // How the picture was shown, for --stats.
+    std::string shown_as() const {
+        if (mode_ == TerminalMode::Pixels) return protocol_ == PixelProtocol::Kitty ? "kitty's pictures" : "sixels";
+        const char* cells = mode_ == TerminalMode::Sextants    ? "sextants"
+                            : mode_ == TerminalMode::Quadrants ? "quadrants"
+                                                               : "half blocks";
+        const char* colours = depth_ == ColourDepth::True   ? "24-bit colour"
+                              : depth_ == ColourDepth::C256 ? "256 colours"
+                                                            : "16 colours";
+        return std::string(cells) + " in " + colours;
+    }
+
     void hold_stderr() {
         std::fflush(stderr);
         FILE* held = std::tmpfile();
@@ -445,7 +472,8 @@ private:
             if (k.screenshot) shot_wanted_ = true;
             else if (k.interrupt) ending::note_typed_interrupt();
             else if (k.suspend) g_stop_asked = may_stop_;
-            else out.push_back(k.key);
+            else if (k.pause) toggle_pause();
+            else if (!user_paused_) out.push_back(k.key);  // a paused PC takes no keys
         }
     }
 
@@ -518,18 +546,30 @@ private:
 
     void write_pictures() {
         while (true) {
-            if (!mailbox_.take(shown_, std::chrono::seconds(1))) {
-                if (mailbox_.stopping()) return;  // stopping, and nothing waits
-                continue;
+            const bool taken = mailbox_.take(shown_, std::chrono::seconds(1));
+            std::string status;
+            bool changed = false;
+            {
+                std::lock_guard<std::mutex> lock(status_mutex_);
+                std::swap(changed, status_changed_);
+                status = new_status_;
             }
-            draw(shown_->frame, shown_->status);
-            ++drawn_;
+            if (taken) {
+                draw(shown_->frame, changed ? status : shown_->status);
+                ++drawn_;
+            } else if (changed && drawn_ > 0) {
+                status_line(status);  // the bottom line alone
+                write_all(STDOUT_FILENO, out_.data(), out_.size());
+                out_.clear();
+            }
+            if (!taken && mailbox_.stopping()) return;  // stopping, and nothing waits
         }
     }
 
     // The last line of the messages held back, printable characters only;
     // a failed recording before all.
     std::string status_text() const {
+        if (user_paused_) return "tredici: paused (Pause or Ctrl+S goes on)";
         if (!failure_.empty()) return failure_;
         std::string line;
         std::size_t end = messages_.find_last_not_of('\n');
@@ -585,6 +625,7 @@ private:
     PixelProtocol protocol_ = PixelProtocol::None;
     bool kitty_keys_ = false, kitty_edits_ = false;
     int sixel_registers_ = 0;
+    bool direct_colour_ = false;
     bool may_stop_ = false;
     std::unique_ptr<TerminalPicture> picture_;
     std::unique_ptr<TerminalCells> cells_;
@@ -600,6 +641,11 @@ private:
     bool waiting_ = false;  // mailbox_.next() holds a picture that waits for its time
     bool drawn_any_ = false;
     bool pumped_ = false;  // the program has run with this terminal
+    bool user_paused_ = false;
+    // The bottom line, handed to the writer when it changes without a picture.
+    std::mutex status_mutex_;
+    std::string new_status_;
+    bool status_changed_ = false;
 };
 
 }  // namespace

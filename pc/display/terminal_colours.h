@@ -1,6 +1,6 @@
 // Colours a terminal can show: 24-bit where it has them, else the nearest of
 // the xterm 256-colour palette (its 6 x 6 x 6 cube and grey ramp), else the
-// nearest of the 16 standard colours.
+// nearest of the 16 standard colours, nearest as the eye sees it (OKLab).
 #pragma once
 
 #include <cstdint>
@@ -8,8 +8,10 @@
 
 enum class ColourDepth { True, C256, C16 };
 
-// What the terminal has: COLORTERM, then terminfo's RGB flag and colours.
-ColourDepth detect_colour_depth();
+// What the terminal has: COLORTERM, terminfo's RGB flag, tmux (which takes
+// 24-bit colour whatever is outside it), the terminal's own answer
+// (`answered_direct`: it kept a direct colour when asked), then terminfo's colours.
+ColourDepth detect_colour_depth(bool answered_direct = false);
 
 int nearest_256(std::uint32_t rgb);  // 0xRRGGBB to 16-255
 int nearest_16(std::uint32_t rgb);   // 0xRRGGBB to 0-15

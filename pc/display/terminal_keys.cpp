@@ -45,6 +45,10 @@ bool kitty_key(int code, int modifiers, TerminalKey& out) {
         out = plain(keypad[code - 57399]);
         return true;
     }
+    if (code == 57362) {  // Pause
+        out.pause = true;
+        return true;
+    }
     if (code >= 128 && code < 57344) {  // a character beyond ASCII (57344 on: the protocol's own keys)
         auto k = pc_key_for_character(char32_t(code));
         if (!k) return false;
@@ -60,6 +64,10 @@ bool kitty_key(int code, int modifiers, TerminalKey& out) {
         }
         if (c == 'z' && !alt) {
             out.suspend = true;
+            return true;
+        }
+        if (c == 's' && !alt) {
+            out.pause = true;
             return true;
         }
         c = static_cast<unsigned char>(c & 0x1F);
@@ -198,6 +206,7 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
             // are the keys that would have sent them.
             if (c == 0x03) out.push_back(TerminalKey{{0, 0}, false, true, false});
             else if (c == 0x1A) out.push_back(TerminalKey{{0, 0}, false, false, true});
+            else if (c == 0x13) out.push_back(TerminalKey{{0, 0}, false, false, false, true});  // Ctrl+S
             else if (c < 0x80) {
                 if (auto k = pc_key_for_char(c)) out.push_back(plain(*k));
             } else {
@@ -250,6 +259,21 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
             break;  // Alt+_, or an answer
         if (kind == '_' && i + 2 < n && byte(i + 2) == 'G') {
             // kitty's graphics answer, ESC _ G ... ESC \: eaten whole, never a key.
+            const std::size_t st = pending_.find("\x1b\\", i + 2);
+            if (st != std::string::npos) {
+                i = st + 2;
+                continue;
+            }
+            if (!final && now_ms - pending_since_ < STRING_WAIT_MS && n - i < STRING_MAX) break;
+            i = n;  // never ended: dropped
+            break;
+        }
+        // A status string's answer, ESC P 1 $ r ... ESC \ (or 0 $ r): eaten
+        // whole, never a key; ESC P alone or with anything else is Alt+P.
+        if (kind == 'P' && i + 3 >= n && !final && now_ms - pending_since_ < 4 * ESC_WAIT_MS &&
+            (i + 2 >= n || byte(i + 2) == '0' || byte(i + 2) == '1'))
+            break;
+        if (kind == 'P' && i + 3 < n && (byte(i + 2) == '0' || byte(i + 2) == '1') && byte(i + 3) == '$') {
             const std::size_t st = pending_.find("\x1b\\", i + 2);
             if (st != std::string::npos) {
                 i = st + 2;

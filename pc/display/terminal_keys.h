@@ -21,6 +21,7 @@ struct TerminalKey {
     bool screenshot = false;  // F12: the PC's own key, as in the window
     bool interrupt = false;   // Ctrl+C, which the terminal sends as a key (no signal)
     bool suspend = false;     // Ctrl+Z, likewise: the job is to stop as the shell would stop it
+    bool pause = false;       // Pause (where the terminal sends it) or Ctrl+S: the PC's own, as in the window
 };
 
 class TerminalKeys {

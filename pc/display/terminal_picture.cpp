@@ -139,8 +139,10 @@ struct TerminalPicture::Impl {
         if (int(column_of.size()) != d.w || int(row_of.size()) != d.h) {
             column_of.resize(std::size_t(d.w));
             row_of.resize(std::size_t(d.h));
-            for (int x = 0; x < d.w; ++x) column_of[std::size_t(x)] = int((2 * std::int64_t(x) + 1) * 320 / (2 * d.w));
-            for (int y = 0; y < d.h; ++y) row_of[std::size_t(y)] = int((2 * std::int64_t(y) + 1) * 200 / (2 * d.h));
+            for (int x = 0; x < d.w; ++x)
+                column_of[std::size_t(x)] = int((2 * std::int64_t(x) + 1) * 320 / (2 * std::int64_t(d.w)));
+            for (int y = 0; y < d.h; ++y)
+                row_of[std::size_t(y)] = int((2 * std::int64_t(y) + 1) * 200 / (2 * std::int64_t(d.h)));
         }
         // Around the picture nothing changes: both buffers are set up once.
         const std::size_t n = std::size_t(w) * std::size_t(h);

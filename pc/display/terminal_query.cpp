@@ -35,7 +35,11 @@ TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms) {
         "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"
         "\x1b_Gi=32,s=1,v=1,a=t,t=d,f=24,q=1;AAAA\x1b\\\x1b_Ga=f,r=1,i=32,x=0,y=0,s=1,v=1,f=24;AAAA\x1b\\"
         "\x1b_Ga=d,d=I,i=32,q=2\x1b\\"
-        "\x1b[16t\x1b[?u\x1b[?1;1;0S\x1b[c";
+        "\x1b[16t\x1b[?u\x1b[?1;1;0S"
+        // A direct colour set, then asked back (DECRQSS): a terminal that
+        // has 24-bit colour gives it back as it was.
+        "\x1b[0;48;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m"
+        "\x1b[c";
     if (::write(out_fd, ask, sizeof ask - 1) != ssize_t(sizeof ask - 1)) return a;
     // One deadline for the whole answer, however the terminal sends (or
     // keeps sending): the start never waits longer than that.
@@ -58,6 +62,12 @@ TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms) {
         (";" + params + ";").find(";4;") != std::string::npos)
         a.protocol = PixelProtocol::Sixels;
     a.kitty_keys = private_answer(reply, 'u', params);
+    // DCS 1 $ r ... 48:2::1:2:3 m (or with semicolons) ST: the colour kept.
+    if (std::size_t at = reply.find("\x1bP1$r"); at != std::string::npos) {
+        const std::size_t end = reply.find("\x1b\\", at);
+        const std::string sgr = reply.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5);
+        a.direct_colour = sgr.find(":1:2:3") != std::string::npos || sgr.find(";2;1;2;3") != std::string::npos;
+    }
     // CSI ? 1 ; 0 ; registers S: how many colour registers sixels have.
     int item = 0, status = 0, registers = 0;
     if (private_answer(reply, 'S', params) &&

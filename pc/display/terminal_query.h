@@ -12,13 +12,15 @@ struct TerminalAbilities {
     PixelProtocol protocol = PixelProtocol::None;
     int cell_w = 0, cell_h = 0;  // 0: not told
     bool kitty_keys = false;
-    bool kitty_edits = false;  // kitty graphics whose pixels can be edited in part
-    int sixel_registers = 0;   // colour registers for sixels (0: not told)
+    bool kitty_edits = false;    // kitty graphics whose pixels can be edited in part
+    int sixel_registers = 0;     // colour registers for sixels (0: not told)
+    bool direct_colour = false;  // it kept a 24-bit colour when asked (DECRQSS)
 };
 
 // What the terminal answers, on a terminal in raw mode, within `timeout_ms`
 // however it keeps sending: a kitty graphics query, its cell size in pixels
 // (CSI 16 t), kitty's keyboard protocol (CSI ? u), the sixels' colour
-// registers (CSI ? 1 ; 1 ; 0 S), and the device
+// registers (CSI ? 1 ; 1 ; 0 S), whether it keeps a 24-bit colour (DECRQSS),
+// and the device
 // attributes, which every terminal answers last.
 TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms);

@@ -95,6 +95,17 @@ key 1e 00"
     [ "$(cat "$work/xterm_keys.out" 2>/dev/null)" = "$want" ] ||
         { diff <(echo "$want") "$work/xterm_keys.out"; fail "xterm: not the keys typed"; }
 fi
+if command -v xterm >/dev/null; then
+    # A stock xterm (TERM=xterm, 8 colours in terminfo) keeps a 24-bit colour
+    # when asked: the cells get 24-bit colour.
+    cat >"$work/probe.sh" <<RUN
+cd "$work"
+env -u COLORTERM TERM=xterm TREDICI_HOST=terminal TREDICI_TIME=1000000 TREDICI_KEYS=30 "$razir" --terminal=quadrants --stats=on 2>"$work/probe.err"
+RUN
+    xterm -geometry 80x24+0+0 -e bash "$work/probe.sh"
+    grep -q 'quadrants in 24-bit colour' "$work/probe.err" ||
+        { cat "$work/probe.err"; fail "xterm: its 24-bit colour was not found"; }
+fi
 if command -v kitty >/dev/null; then
     kitty=(kitty --config NONE -o background=#ffffff -o initial_window_width=800 -o initial_window_height=600
         -o remember_window_size=no)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The terminal host under tmux: the picture appears, a key (or Ctrl+C) ends
-# the program with status 0, the terminal's settings are as they were, and a
-# loader's message written while the picture was up is shown afterwards.
+# The terminal host under tmux: the picture appears in 24-bit colour (tmux
+# takes it, whatever TERM says), a key (or Ctrl+C) ends the program with
+# status 0, Ctrl+S pauses and goes on, the terminal's settings are as they
+# were, and a loader's message written while the picture was up is shown afterwards.
 set -euo pipefail
 razir=$1 pictures=$2 python=${3:-/usr/bin/python3}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,8 +19,9 @@ run() {
     case $name in colours*) option="--colours=${name#colours}" ;; esac
     cat >"$work/$name.sh" <<RUN
 cd "$folder"
+unset COLORTERM  # what the terminal has is found out, not told
 stty -a >"$work/$name.before"
-TREDICI_HOST=terminal TREDICI_TIME=1000000 "$razir" $option
+TREDICI_HOST=terminal TREDICI_TIME=1000000 "$razir" $option --stats=on 2>"$work/$name.err"
 echo \$? >"$work/$name.status"
 stty -a >"$work/$name.after"
 sleep 30
@@ -33,6 +35,22 @@ RUN
     done
     [ "$shown" = yes ] || { echo "$name: no picture in the terminal"; cat "$work/$name.screen"; exit 1; }
     case $name in
+    key) grep -q '48;2;' "$work/$name.screen" && grep -q '38;2;' "$work/$name.screen" ||
+        { echo "$name: not 24-bit colour inside tmux"; exit 1; } ;;
+    pause)
+        # Paused: the bottom line says so, and a key is not the program's.
+        tmux -S "$sock" send-keys -t "$name" C-s
+        for _ in $(seq 50); do
+            tmux -S "$sock" capture-pane -p -t "$name" | grep -q 'paused (Pause or Ctrl+S goes on)' && break
+            sleep 0.1
+        done
+        tmux -S "$sock" capture-pane -p -t "$name" | grep -q 'paused (Pause or Ctrl+S goes on)' ||
+            { echo "$name: the bottom line does not say paused"; exit 1; }
+        tmux -S "$sock" send-keys -t "$name" q
+        sleep 1
+        [ ! -e "$work/$name.status" ] || { echo "$name: a key reached the paused program"; exit 1; }
+        tmux -S "$sock" send-keys -t "$name" C-s
+        sleep 0.3 ;;
     colours256) grep -q '38;5;' "$work/$name.screen" && ! grep -q '38;2;' "$work/$name.screen" ||
         { echo "$name: not the 256 colours"; exit 1; } ;;
     colours16) ! grep -q '38;5;\|38;2;' "$work/$name.screen" || { echo "$name: more than 16 colours"; exit 1; } ;;
@@ -47,6 +65,8 @@ RUN
 mkdir "$work/with" "$work/without"
 cp "$pictures/fondo.pcx" "$work/with/"
 run key "$work/with" q
+grep -q 'quadrants in 24-bit colour' "$work/key.err" || { echo "key: not 24-bit colour inside tmux"; cat "$work/key.err"; exit 1; }
+run pause "$work/with" q
 run interrupt "$work/without" C-c
 grep -q 'Errore: Impossibile trovare il file : fondo.pcx' "$work/interrupt.end" ||
     { echo "the loader's message was lost"; cat "$work/interrupt.end"; exit 1; }
