@@ -69,7 +69,7 @@ want=$(while read -r key scan ch; do echo "key $scan $ch"; done <<<"$table")
 # they are whole printable characters.
 mkdir -p "$work/shell"
 cp "$(dirname "$razir")/../../pictures/fondo.pcx" "$work/shell/" 2>/dev/null || true
-tmux -S "$sock" new-session -d -s shell -x 100 -y 30 \
+tmux -S "$sock" new-session -d -s shell -x 200 -y 30 \
     "cd '$work/shell' && env PS1='READY> ' HISTFILE=/dev/null bash --norc --noprofile -i"
 wait_for "tmux -S '$sock' capture-pane -p -t shell | grep -q '^READY>'" || fail "shell: no prompt"
 runs=0
@@ -77,12 +77,12 @@ runs=0
 # then what the shell's command line holds.
 end_razir() {
     runs=$((runs + 1))
-    tmux -S "$sock" send-keys -t shell "TREDICI_HOST=terminal TREDICI_TIME=1000000 '$razir'; echo ENDED-$runs \$?" Enter
+    tmux -S "$sock" send-keys -t shell "TREDICI_HOST=terminal TREDICI_TIME=1000000 '$razir'; echo ENDED-$runs:\$?" Enter
     wait_for "tmux -S '$sock' capture-pane -p -e -t shell | grep -Eq '▀|▄|▌|▐|▖|▗|▘|▙|▚|▛|▜|▝|▞|▟|█|\[48;'" ||
         fail "shell: no picture"
     tmux -S "$sock" send-keys -t shell "$@"
-    wait_for "tmux -S '$sock' capture-pane -p -t shell | grep -q 'ENDED-$runs '" || fail "shell: razir did not end by $*"
-    tmux -S "$sock" capture-pane -p -t shell | grep -q "ENDED-$runs 0" || fail "shell: razir ended by $* with a fault"
+    wait_for "tmux -S '$sock' capture-pane -p -t shell | grep -q 'ENDED-$runs:[0-9]'" || { tmux -S "$sock" capture-pane -p -t shell | tail -5; fail "shell: razir did not end by $*"; }
+    tmux -S "$sock" capture-pane -p -t shell | grep -q "ENDED-$runs:0\$" || fail "shell: razir ended by $* with a fault"
     sleep 0.3  # readline shows what came back
     line=$(tmux -S "$sock" capture-pane -p -t shell | grep '^READY>' | tail -1 | sed 's/[[:space:]]*$//')
     tmux -S "$sock" send-keys -t shell C-u
