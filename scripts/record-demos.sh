@@ -5,7 +5,7 @@
 # Usage: scripts/record-demos.sh [build folder]   (writes docs/*.gif)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build}
+build=$(cd "${1:-$top/build}" && pwd)
 out=$top/docs
 mkdir -p "$out"
 cd "$top/pictures"

@@ -20,21 +20,21 @@ GifCoding::~GifCoding() {
     for (auto& w : workers_) w.join();
 }
 
-std::vector<std::uint8_t> GifCoding::code_now(const std::vector<std::uint8_t>& pixels, int width) {
+std::vector<std::uint8_t> GifCoding::code_now(const std::vector<std::uint8_t>& pixels, int width, int code_size) {
     thread_local GifLzw lzw;
-    lzw.begin();
+    lzw.begin(code_size);
     for (std::size_t at = 0; at < pixels.size(); at += std::size_t(width))
         lzw.put(&pixels[at], int(std::min<std::size_t>(std::size_t(width), pixels.size() - at)));
     return lzw.finish();
 }
 
-std::future<std::vector<std::uint8_t>> GifCoding::code(std::vector<std::uint8_t> pixels, int width) {
+std::future<std::vector<std::uint8_t>> GifCoding::code(std::vector<std::uint8_t> pixels, int width, int code_size) {
     if (workers_.empty()) {
         std::promise<std::vector<std::uint8_t>> done;
-        done.set_value(code_now(pixels, width));
+        done.set_value(code_now(pixels, width, code_size));
         return done.get_future();
     }
-    Job job{std::move(pixels), width, {}};
+    Job job{std::move(pixels), width, code_size, {}};
     auto result = job.done.get_future();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -54,6 +54,6 @@ void GifCoding::work() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
-        job.done.set_value(code_now(job.pixels, job.width));
+        job.done.set_value(code_now(job.pixels, job.width, job.code_size));
     }
 }

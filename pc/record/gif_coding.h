@@ -19,8 +19,8 @@ public:
     GifCoding(const GifCoding&) = delete;
     GifCoding& operator=(const GifCoding&) = delete;
 
-    // An image of `width`-pixel rows, all its pixels in `pixels`.
-    std::future<std::vector<std::uint8_t>> code(std::vector<std::uint8_t> pixels, int width);
+    // An image of `width`-pixel rows, all its pixels in `pixels`, each below 1 << code_size.
+    std::future<std::vector<std::uint8_t>> code(std::vector<std::uint8_t> pixels, int width, int code_size = 8);
     // How many images may be on their way at once.
     std::size_t capacity() const { return workers_.empty() ? 1 : workers_.size() * 2; }
 
@@ -28,9 +28,10 @@ private:
     struct Job {
         std::vector<std::uint8_t> pixels;
         int width;
+        int code_size;
         std::promise<std::vector<std::uint8_t>> done;
     };
-    static std::vector<std::uint8_t> code_now(const std::vector<std::uint8_t>& pixels, int width);
+    static std::vector<std::uint8_t> code_now(const std::vector<std::uint8_t>& pixels, int width, int code_size);
     void work();
 
     std::vector<std::thread> workers_;

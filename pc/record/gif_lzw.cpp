@@ -6,17 +6,20 @@ GifLzw::GifLzw() : slots_(TABLE) {}
 
 void GifLzw::clear_table() {
     std::fill(slots_.begin(), slots_.end(), 0u);
-    next_code_ = END + 1;
-    bits_ = 9;
+    next_code_ = end_ + 1;
+    bits_ = code_size_ + 1;
 }
 
-void GifLzw::begin() {
+void GifLzw::begin(int code_size) {
+    code_size_ = std::clamp(code_size, 2, 8);
+    clear_ = 1 << code_size_;
+    end_ = clear_ + 1;
     bytes_.clear();
     accumulator_ = 0;
     accumulated_ = 0;
     current_ = -1;
     clear_table();
-    output(CLEAR);
+    output(clear_);
 }
 
 void GifLzw::output(int code) {
@@ -46,7 +49,7 @@ void GifLzw::put(const std::uint8_t* pixels, int count) {
         output(current_);
         if (next_code_ >= MAX_CODE) {
             // The table is full: start again, as the decoder will.
-            output(CLEAR);
+            output(clear_);
             clear_table();
         } else {
             slots_[slot] = std::uint32_t(next_code_++) << 20 | key;
@@ -57,7 +60,7 @@ void GifLzw::put(const std::uint8_t* pixels, int count) {
 
 const std::vector<std::uint8_t>& GifLzw::finish() {
     if (current_ >= 0) output(current_);
-    output(END);
+    output(end_);
     if (accumulated_ > 0) bytes_.push_back(std::uint8_t(accumulator_));
     accumulator_ = 0;
     accumulated_ = 0;

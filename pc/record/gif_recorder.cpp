@@ -1,7 +1,8 @@
-// Recording the scanout as an animated GIF: each frame with its own palette
-// when it changes, only the changed rectangle when the palette stays, true
-// timing in the format's 10 ms steps with the remainder carried, identical
-// frames merged. Written through the safe output file: complete or not at all.
+// Recording the scanout as an animated GIF: each image only the pixels whose
+// colour on the screen changed (the rest transparent), in the smallest
+// rectangle and the smallest palette that hold them; true timing in the
+// format's 10 ms steps with the remainder carried, identical frames merged. Written through the safe output file:
+// complete or not at all.
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -87,6 +88,9 @@ private:
         bool ok =
             global && EGifPutScreenDesc(gif_, enlarged_ ? 640 : 320, enlarged_ ? 480 : 200, 8, 0, global) == GIF_OK;
         global_rgb_ = f.rgb;
+        for (std::size_t i = 0; i < 256; ++i)
+            global_colour_[i] =
+                std::uint32_t(f.rgb[3 * i]) << 16 | std::uint32_t(f.rgb[3 * i + 1]) << 8 | f.rgb[3 * i + 2];
         GifFreeMapObject(global);
         // Loop for ever.
         static const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
@@ -106,51 +110,167 @@ private:
         return GifMakeMapObject(256, colours);
     }
 
-    // Writes the pending frame, shown for `delay` hundredths of a second.
+    // Writes the pending frame, shown for `delay` hundredths of a second:
+    // only the pixels whose colour changed on the screen, in the smallest
+    // rectangle around them, the others transparent (so they keep what the
+    // image before left, as the disposal here is to keep it), in the global
+    // palette where it has the colours, else in the smallest palette that
+    // has them.
     void emit(std::uint64_t delay) {
         if (failed_) return;
+        std::uint32_t colour[256];
+        for (std::size_t i = 0; i < 256; ++i)
+            colour[i] = std::uint32_t(pending_.rgb[3 * i]) << 16 | std::uint32_t(pending_.rgb[3 * i + 1]) << 8 |
+                        pending_.rgb[3 * i + 2];
+        // The screen as the images so far leave it is the last image's
+        // picture in its palette: each pixel's colour there.
+        std::uint32_t before[256];
+        for (std::size_t i = 0; i < 256; ++i)
+            before[i] = std::uint32_t(shown_rgb_[3 * i]) << 16 | std::uint32_t(shown_rgb_[3 * i + 1]) << 8 |
+                        shown_rgb_[3 * i + 2];
+        int left = 0, top = 0, right = 319, bottom = 199;
+        // With the palette of the image before, a pixel's colour changes
+        // exactly where its index does (the quick test); else by its colour.
+        const bool same_palette = emitted_any_ && pending_.rgb == shown_rgb_;
+        if (emitted_any_) changed_rect(colour, before, same_palette, left, top, right, bottom);
+        const int w = right - left + 1, h = bottom - top + 1;
+        changed_.resize(std::size_t(w) * std::size_t(h));
+        bool used[256] = {};
+        for (int y = top, k = 0; y <= bottom; ++y) {
+            const std::uint8_t* now = &pending_.index[std::size_t(y) * 320];
+            const std::uint8_t* was = &shown_index_[std::size_t(y) * 320];
+            for (int x = left; x <= right; ++x, ++k) {
+                const std::uint8_t v = now[x];
+                const bool changed = !emitted_any_ || (same_palette ? v != was[x] : colour[v] != before[was[x]]);
+                changed_[std::size_t(k)] = changed;
+                used[v] = used[v] || changed;
+            }
+        }
+        // What the image's indices are: `code[i]` for palette entry i, and
+        // `clear` for a pixel left as it was (-1: none, every pixel written).
+        int code[256];
+        int clear = -1, code_size = 8;
+        ColorMapObject* local = nullptr;
+        if (!emitted_any_) {
+            // The first image: whole, in its own palette (the global one,
+            // unless a newer picture took the first one's place).
+            for (int i = 0; i < 256; ++i) code[i] = i;
+            if (pending_.rgb != global_rgb_) local = palette_of(pending_);
+        } else {
+            choose_palette(colour, used, code, clear, code_size, local);
+        }
+        std::vector<std::uint8_t> rect;
+        rect.reserve(std::size_t(w) * std::size_t(h));
+        for (int y = top, k = 0; y <= bottom; ++y) {
+            const std::uint8_t* now = &pending_.index[std::size_t(y) * 320];
+            for (int x = left; x <= right; ++x, ++k)
+                rect.push_back(std::uint8_t(!changed_[std::size_t(k)] && clear >= 0 ? clear : code[now[x]]));
+        }
+        shown_index_ = pending_.index;
+        shown_rgb_ = pending_.rgb;
+
         GraphicsControlBlock gcb{};
         gcb.DisposalMode = DISPOSE_DO_NOT;
         gcb.DelayTime = int(std::min<std::uint64_t>(delay, 65535));
-        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        gcb.TransparentColor = clear >= 0 ? clear : NO_TRANSPARENT_COLOR;
         GifByteType ext[4];
         std::size_t n = EGifGCBToExtension(&gcb, ext);
-        // With the palette of the frame before, only the changed rectangle.
-        int left = 0, top = 0, right = 319, bottom = 199;
-        if (emitted_any_ && pending_.rgb == shown_.rgb) changed_rect(left, top, right, bottom);
         Image image;
         std::copy(ext, ext + n, image.ext);
         image.ext_size = int(n);
-        image.local = pending_.rgb == global_rgb_ ? nullptr : palette_of(pending_);
+        image.local = local;
         std::vector<std::uint8_t> pixels;
         if (!enlarged_) {
             image.left = left;
             image.top = top;
-            image.width = right - left + 1;
-            image.height = bottom - top + 1;
-            for (int y = top; y <= bottom; ++y)
-                pixels.insert(pixels.end(), &pending_.index[y * 320 + left], &pending_.index[y * 320 + right + 1]);
+            image.width = w;
+            image.height = h;
+            pixels = std::move(rect);
         } else {
             // 640 x 480, sharp: each pixel twice across, each row two or three
             // times down (the 4:3 of the window, in whole pixels).
             int top_out = (top * 480 + 199) / 200, bottom_out = ((bottom + 1) * 480 + 199) / 200 - 1;
             image.left = 2 * left;
             image.top = top_out;
-            image.width = 2 * (right - left + 1);
+            image.width = 2 * w;
             image.height = bottom_out - top_out + 1;
             pixels.reserve(std::size_t(image.width) * std::size_t(image.height));
             for (int y = top_out; y <= bottom_out; ++y) {
-                const std::uint8_t* row = &pending_.index[std::size_t(y * 200 / 480) * 320];
-                for (int x = 0; x < image.width; ++x) pixels.push_back(row[(image.left + x) / 2]);
+                const std::uint8_t* row = &rect[std::size_t(y * 200 / 480 - top) * std::size_t(w)];
+                for (int x = 0; x < image.width; ++x) pixels.push_back(row[x / 2]);
             }
         }
         // Coded on the coding threads; written in order, a few images behind.
-        image.blocks = coding_.code(std::move(pixels), image.width);
+        image.blocks = coding_.code(std::move(pixels), image.width, code_size);
         images_.push_back(std::move(image));
         while (!failed_ && images_.size() > coding_.capacity()) write_first();
         emitted_cs_ += delay;
-        shown_ = pending_;
         emitted_any_ = true;
+    }
+
+    // The palette for the changed pixels of the rectangle: the global one
+    // where it has all their colours and an entry none of them uses (for
+    // the pixels left as they were); else a palette of just their colours
+    // and that entry, as few bits as they fit; else (all 256 colours
+    // differ and change) the frame's own palette, every pixel written.
+    void choose_palette(const std::uint32_t* colour, const bool* used, int* code, int& clear, int& code_size,
+                        ColorMapObject*& local) const {
+        // The distinct colours wanted, each once.
+        std::uint32_t wanted[256];
+        int count = 0;
+        int slot_of[256];
+        for (int i = 0; i < 256; ++i) {
+            slot_of[i] = -1;
+            if (!used[i]) continue;
+            for (int k = 0; k < count; ++k)
+                if (wanted[k] == colour[i]) slot_of[i] = k;
+            if (slot_of[i] < 0) {
+                slot_of[i] = count;
+                wanted[count++] = colour[i];
+            }
+        }
+        // Local: the wanted colours, then the clear entry.
+        int bits = 1;
+        while ((1 << bits) < count + 1) ++bits;
+        // The global palette: each wanted colour in it, and an entry left over.
+        int global_of[256];
+        bool global_taken[256] = {};
+        bool in_global = count < 256;
+        for (int k = 0; k < count && in_global; ++k) {
+            global_of[k] = -1;
+            for (int g = 0; g < 256; ++g)
+                if (global_colour_[g] == wanted[k]) {
+                    global_of[k] = g;
+                    break;
+                }
+            if (global_of[k] < 0) in_global = false;
+            else global_taken[global_of[k]] = true;
+        }
+        int global_clear = -1;
+        for (int g = 0; g < 256 && in_global && global_clear < 0; ++g)
+            if (!global_taken[g]) global_clear = g;
+        in_global = in_global && global_clear >= 0;
+        // A local palette is worth its bytes when it makes the codes shorter.
+        if (in_global && bits >= 7) {
+            for (int i = 0; i < 256; ++i) code[i] = slot_of[i] >= 0 ? global_of[slot_of[i]] : global_clear;
+            clear = global_clear;
+            code_size = 8;
+            return;
+        }
+        if (count + 1 <= 256) {
+            GifColorType colours[256] = {};
+            for (int k = 0; k < count; ++k)
+                colours[k] = {GifByteType(wanted[k] >> 16), GifByteType(wanted[k] >> 8), GifByteType(wanted[k])};
+            local = GifMakeMapObject(1 << bits, colours);
+            for (int i = 0; i < 256; ++i) code[i] = slot_of[i] >= 0 ? slot_of[i] : count;
+            clear = count;
+            code_size = std::max(2, bits);
+            return;
+        }
+        local = pending_.rgb == global_rgb_ ? nullptr : palette_of(pending_);
+        for (int i = 0; i < 256; ++i) code[i] = i;
+        clear = -1;
+        code_size = 8;
     }
 
     // The oldest image on its way, into the file.
@@ -176,20 +296,29 @@ private:
         return EGifPutCodeNext(gif_, nullptr) == GIF_OK;
     }
 
-    void changed_rect(int& left, int& top, int& right, int& bottom) const {
+    // The rectangle of the pixels whose colour on the screen changes.
+    void changed_rect(const std::uint32_t* colour, const std::uint32_t* before, bool same_palette, int& left, int& top,
+                      int& right, int& bottom) const {
         left = 320;
         top = 200;
         right = -1;
         bottom = -1;
         for (int y = 0; y < 200; ++y) {
             const std::uint8_t* a = &pending_.index[std::size_t(y) * 320];
-            const std::uint8_t* b = &shown_.index[std::size_t(y) * 320];
-            if (std::memcmp(a, b, 320) == 0) continue;
+            int l = 0, r = 319;
+            if (same_palette) {
+                const std::uint8_t* s = &shown_index_[std::size_t(y) * 320];
+                if (std::memcmp(a, s, 320) == 0) continue;
+                while (a[l] == s[l]) ++l;
+                while (a[r] == s[r]) --r;
+            } else {
+                const std::uint8_t* s = &shown_index_[std::size_t(y) * 320];
+                while (l <= 319 && colour[a[l]] == before[s[l]]) ++l;
+                if (l > 319) continue;
+                while (colour[a[r]] == before[s[r]]) --r;
+            }
             top = std::min(top, y);
             bottom = y;
-            int l = 0, r = 319;
-            while (a[l] == b[l]) ++l;
-            while (a[r] == b[r]) --r;
             left = std::min(left, l);
             right = std::max(right, r);
         }
@@ -242,7 +371,7 @@ private:
     GifFileType* gif_ = nullptr;
     bool failed_ = false;
     bool pending_valid_ = false, emitted_any_ = false;
-    Frame pending_, shown_;
+    Frame pending_;
     // An image coded or being coded, with what goes before it in the file.
     struct Image {
         GifByteType ext[4] = {};
@@ -254,6 +383,10 @@ private:
     GifCoding coding_;
     std::deque<Image> images_;
     std::array<std::uint8_t, 768> global_rgb_{};
+    std::array<std::uint32_t, 256> global_colour_{};
+    std::array<std::uint8_t, 64000> shown_index_{};  // the last image's picture and palette
+    std::array<std::uint8_t, 768> shown_rgb_{};
+    std::vector<std::uint8_t> changed_;  // per pixel of the image's rectangle: its colour changed
     std::uint64_t first_dot_ = 0, emitted_cs_ = 0;
 };
 

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # A headless run recorded as a GIF: it decodes to the expected frames and
-# delays, and it took far less time to make than it lasts.
+# delays, each image exactly the headless frame of its retrace (every
+# program, native and 4:3), and it took far less time to make than it lasts.
 set -euo pipefail
-razir=$1 pictures=$2 python=$3 davuz=$4
+razir=$1 pictures=$2 python=$3 davuz=$4 urti=$5 showcase=$6
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$pictures/fondo.pcx" "$pictures/imm5.pcx" "$work/"
+cp "$pictures"/*.pcx "$work/"
 cd "$work"
 # 700 retraces: ten seconds of scene, a hundred razir frames.
 TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=700 TREDICI_GIF=run.gif "$razir"
@@ -52,3 +53,28 @@ except EOFError:
     pass
 assert frames > 100, frames
 PY
+
+# Every image, as a viewer composes it (transparent pixels, local palettes,
+# rectangles), is exactly the frame of its retrace: every program, both sizes.
+for program in "$razir" "$urti" "$davuz" "$showcase"; do
+    name=$(basename "$program")
+    rm -rf "frames-$name"
+    TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=400 "$program" --png-frames="frames-$name" \
+        --gif="$name.gif" >/dev/null
+    TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=400 "$program" --record=4:3 --gif="$name-4x3.gif" >/dev/null
+    "$python" "$here/gif_exact.py" "$name.gif" "frames-$name"
+    "$python" "$here/gif_exact.py" "$name-4x3.gif" "frames-$name"
+done
+
+# As small as gifsicle -O3 makes the same GIF, within 10 % (gifsicle only measures).
+if command -v gifsicle >/dev/null; then
+    for program in "$razir" "$davuz"; do
+        for size in native 4:3; do
+            TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=700 "$program" --record=$size --gif=size.gif >/dev/null
+            gifsicle -O3 size.gif -o best.gif 2>/dev/null
+            ours=$(stat -c %s size.gif) best=$(stat -c %s best.gif)
+            echo "$(basename "$program") $size: $ours bytes, gifsicle -O3 $best"
+            [ $((ours * 10)) -le $((best * 11)) ] || { echo "more than 1.1 times gifsicle -O3's size"; exit 1; }
+        done
+    done
+fi

@@ -45,9 +45,9 @@ holder=$!
 for second in TERM INT; do
     rm -f run.gif
     TREDICI_HOST=headless TREDICI_CLOCK=real TREDICI_KEYS=none TREDICI_TIME=1000000 TREDICI_GIF=nobody-reads \
-        "$razir" >/dev/null 2>&1 &
+        "$razir" --record=4:3 >/dev/null 2>&1 &
     pid=$!
-    sleep 1.5  # the FIFO's buffer is full by now: the run is stuck in a write
+    sleep 2.5  # the FIFO's buffer (64 kB) is full by now (4:3: about 100 kB a second): the run is stuck in a write
     start=$(date +%s.%N)
     kill -"$second" $pid
     sleep 0.3
