@@ -16,6 +16,18 @@ else()
   message(STATUS "tredici: giflib not found, GIF recording left out")
 endif()
 
+# FFmpeg's libraries: video recording (H.264 in MP4, VP9 in WebM).
+find_package(PkgConfig QUIET)
+set(FFMPEG_FOUND FALSE)
+if(PKG_CONFIG_FOUND)
+  pkg_check_modules(FFMPEG QUIET IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
+endif()
+if(FFMPEG_FOUND)
+  message(STATUS "tredici: FFmpeg's libraries found: video recording")
+else()
+  message(STATUS "tredici: FFmpeg's libraries not found, video recording left out")
+endif()
+
 set(TREDICI_SDL2_FROM_PKGCONFIG FALSE)
 find_package(SDL2 QUIET CONFIG)
 if(NOT SDL2_FOUND)

@@ -287,6 +287,7 @@ bool OutputFile::fail(const std::string& what) {
 
 bool OutputFile::open(const std::string& path, bool replace) {
     abandon();
+    position_ = 0;
     path_ = path;
     replace_ = replace;
     error_.clear();
@@ -316,6 +317,7 @@ bool OutputFile::open(const std::string& path, bool replace) {
 
 bool OutputFile::open_in(int dirfd, const std::string& folder, const std::string& name) {
     abandon();
+    position_ = 0;
     path_ = folder + "/" + name;
     replace_ = true;
     error_.clear();
@@ -351,8 +353,18 @@ bool OutputFile::flush() {
     return true;
 }
 
+bool OutputFile::seek(std::int64_t offset) {
+    if (fd_ < 0 || failed()) return false;
+    if (in_place_) return fail("this kind of file cannot be gone back in, and the format needs that");
+    if (!flush()) return false;
+    if (::lseek(fd_, off_t(offset), SEEK_SET) < 0) return fail(reason(errno));
+    position_ = offset;
+    return true;
+}
+
 bool OutputFile::write(const void* data, std::size_t n) {
     if (fd_ < 0 || failed()) return false;
+    position_ += std::int64_t(n);
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
         std::size_t room = BUFFER - buffer_.size();

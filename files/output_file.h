@@ -43,6 +43,11 @@ public:
     // never followed. The caller keeps `dirfd` open until the commit.
     bool open_in(int dirfd, const std::string& folder, const std::string& name);
     bool write(const void* data, std::size_t n);  // false on a write error (error() says which)
+    // Where the next write goes, for formats that go back to fill in what
+    // they know only at the end (an MP4's index). A target written in place
+    // (a FIFO, a device) cannot seek: false, with error() saying so.
+    bool seek(std::int64_t offset);
+    std::int64_t tell() const { return position_; }
     // Completes the file: everything written, then renamed into place. False
     // (and nothing left behind) when anything failed on the way.
     bool commit();
@@ -62,7 +67,8 @@ private:
     std::string path_, temp_, target_;  // target_: where the rename goes
     std::string error_;
     int fd_ = -1;
-    int dirfd_ = AT_FDCWD;  // or the folder of open_in
+    std::int64_t position_ = 0;  // of the next byte written
+    int dirfd_ = AT_FDCWD;       // or the folder of open_in
     int temp_slot_ = -1;
     bool in_place_ = false;
     bool replace_ = true;

@@ -58,6 +58,7 @@ void Machine::boot(const Settings& s) {
         {s.png_last, pc_host::RecordingKind::LastPng, "png", false},
         {s.png_frames, pc_host::RecordingKind::PngFrames, "png-frames", true},
         {s.gif, pc_host::RecordingKind::Gif, "gif", false},
+        {s.video, pc_host::RecordingKind::Video, "video", false},
     };
     // clang-format on
     for (const Wanted& w : wanted) {

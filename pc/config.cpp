@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -106,6 +107,16 @@ const std::vector<SettingDef> TABLE = {
     {"gif", "TREDICI_GIF", "FILE", "a file name, in a folder that exists (a device or FIFO is written in place)",
      "none", "record the run as an animated GIF",
      [](S& s, const std::string& v) { return path_value(v, s.gif); }},
+    {"video", "TREDICI_VIDEO", "FILE", "a file name ending in .mp4 or .webm, in a folder that exists", "none",
+     "record the run as a video that browsers play: H.264 in MP4, VP9 in WebM, 1600 x 1200 (640 x 480 with "
+     "--record=4:3)",
+     [](S& s, const std::string& v) {
+         const auto ends = [&](const char* e) {
+             const std::size_t n = std::strlen(e);
+             return v.size() > n && v.compare(v.size() - n, n, e) == 0;
+         };
+         return (ends(".mp4") || ends(".webm")) && path_value(v, s.video);
+     }},
     {"record", "TREDICI_RECORD", "SIZE", "native or 4:3", "native",
      "recordings at 320 x 200 (native) or at 640 x 480, sharp, as the window shows them (4:3)",
      [](S& s, const std::string& v) {

@@ -31,6 +31,7 @@ struct Settings {
     std::string png_last;                                  // write the last graphics frame here
     std::string png_frames;                                // write every frame into this folder
     std::string gif;                                       // record an animated GIF here
+    std::string video;                                     // record a video (.mp4 or .webm) here
     RecordSize record_size = RecordSize::Native;
     std::uint64_t hold_frame = 0;  // hold the picture at this frame until a key (0: never)
     int scale = 0;                 // window: 0 = largest that fits

@@ -23,7 +23,7 @@ struct DisplayDriver {
     std::unique_ptr<Display> (*make)(const Settings&, const std::string& program, std::string& why);
 };
 
-enum class RecordingKind { LastPng, PngFrames, Gif };
+enum class RecordingKind { LastPng, PngFrames, Gif, Video };
 
 struct Drivers {
     const DisplayDriver* displays = nullptr;  // tried in order when the host is auto

@@ -63,6 +63,12 @@ std::unique_ptr<pc_host::Recorder> make_recorder(pc_host::RecordingKind kind, co
 #else
         return nullptr;
 #endif
+    case pc_host::RecordingKind::Video:
+#ifdef TREDICI_HAVE_VIDEO
+        return make_video_recorder(path, size);
+#else
+        return nullptr;
+#endif
     }
     return nullptr;
 }
