@@ -148,8 +148,10 @@ private:
         }
         const int opened = avcodec_open2(codec_ctx_, codec, &options);
         av_dict_free(&options);
-        if (opened < 0) return fail("the " + std::string(codec_name) + " encoder could not be opened (" + av_message(opened) + ")");
-        if (avcodec_parameters_from_context(stream_->codecpar, codec_ctx_) < 0) return fail("the video could not be begun");
+        if (opened < 0)
+            return fail("the " + std::string(codec_name) + " encoder could not be opened (" + av_message(opened) + ")");
+        if (avcodec_parameters_from_context(stream_->codecpar, codec_ctx_) < 0)
+            return fail("the video could not be begun");
         stream_->time_base = codec_ctx_->time_base;
         stream_->avg_frame_rate = codec_ctx_->framerate;
         const int header = avformat_write_header(format_, nullptr);
