@@ -89,7 +89,9 @@ if(CHAFA_FOUND)
   string(APPEND TREDICI_PC_REQUIRES " chafa")
 endif()
 if(FFMPEG_FOUND)
-  string(APPEND TREDICI_PC_REQUIRES " libavformat libavcodec libswscale libavutil")
+  # By name, not as packages: their .pc files list every static library FFmpeg
+  # can be built with, which a static link of the hosts would then need.
+  string(PREPEND TREDICI_PC_LIBS "-lavformat -lavcodec -lswscale -lavutil ")
 endif()
 if(GIF_FOUND)
   string(PREPEND TREDICI_PC_LIBS "-lgif ")

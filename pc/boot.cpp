@@ -96,9 +96,10 @@ void Machine::boot(const Settings& s) {
             else if (i == 0) first_tried = &d, first_why = why;  // the first choice (the window) failing is said
         }
         if (!display_) kind = HK::Headless;
-        if (first_tried && kind != first_tried->kind)
-            std::fprintf(stderr, "tredici: %s; %s instead\n", files::escaped(first_why).c_str(),
-                         kind == HK::Terminal ? "in the terminal" : "headless");
+        if (first_tried && kind == HK::Terminal)
+            std::fprintf(stderr, "tredici: %s; in the terminal instead\n", files::escaped(first_why).c_str());
+        else if (first_tried && kind == HK::Headless)
+            headless_why_ = files::escaped(first_why);  // said in the one line below
     } else if (kind != HK::Headless) {
         if (const pc_host::DisplayDriver* d = driver_for(kind)) display_ = d->make(s, program_name(), why);
         else why = std::string("this build has no ") + (kind == HK::Window ? "window" : "terminal") + " display";
@@ -110,9 +111,9 @@ void Machine::boot(const Settings& s) {
     headless_ = kind == HK::Headless;
     if (headless_ && s.host == HK::Auto)
         std::fprintf(stderr,
-                     "tredici: no display or terminal here, so %s runs headless: nothing is shown%s (choose "
-                     "where with --host, see --help)\n",
-                     program_name(), s.key_frames ? "" : ", and Esc comes after ten virtual seconds");
+                     "tredici: %s, so %s runs headless: nothing is shown%s (choose where with --host, see --help)\n",
+                     headless_why_.empty() ? "no display or terminal here" : headless_why_.c_str(), program_name(),
+                     s.key_frames ? "" : ", and Esc comes after ten virtual seconds");
     hold_frame_ = s.hold_frame;
     bool real = s.clock == Settings::ClockKind::Real || (s.clock == Settings::ClockKind::Auto && !headless_);
     clock.reset(real, RETRACE_DOTS);

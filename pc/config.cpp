@@ -117,11 +117,13 @@ const std::vector<SettingDef> TABLE = {
          };
          return (ends(".mp4") || ends(".webm")) && path_value(v, s.video);
      }},
-    {"record", "TREDICI_RECORD", "SIZE", "native or 4:3", "native",
-     "recordings at 320 x 200 (native) or at 640 x 480, sharp, as the window shows them (4:3)",
+    {"record", "TREDICI_RECORD", "SIZE", "native, 4:3 or 5x6", "native",
+     "recordings at 320 x 200 (native), at 640 x 480 (4:3, rows 2 or 3 tall) or at 1600 x 1200 (5x6: 4:3 "
+     "exactly, every pixel a whole 5 x 6 block); native and 5x6 are exact",
      [](S& s, const std::string& v) {
          if (v == "native") s.record_size = RecordSize::Native;
          else if (v == "4:3") s.record_size = RecordSize::FourThree;
+         else if (v == "5x6") s.record_size = RecordSize::FiveBySix;
          else return false;
          return true;
      }},
@@ -152,7 +154,8 @@ const std::vector<SettingDef> TABLE = {
          return true;
      }},
     {"scale", "TREDICI_SCALE", "N", "auto, or a whole number from 1 to 16", "the largest that fits",
-     "the window's first size, in multiples of 320 x 240",
+     "the window's first size, in multiples of 320 x 240 (a size larger than the screen: the largest that fits, said in "
+     "one line)",
      [](S& s, const std::string& v) {
          if (v == "auto") s.scale = 0;
          else if (auto n = parse_integer(v, 1, 16)) s.scale = int(*n);

@@ -11,7 +11,15 @@
 #include <vector>
 
 // The size of recordings: 320 x 200, or 640 x 480 in whole pixels (4:3, as the window shows it).
-enum class RecordSize { Native, FourThree };
+// Recording sizes: 320 x 200; 640 x 480 (4:3, rows 2 or 3 tall); 1600 x
+// 1200 (4:3 exactly, every pixel a whole 5 x 6 block).
+enum class RecordSize { Native, FourThree, FiveBySix };
+inline int record_width(RecordSize s) {
+    return s == RecordSize::FourThree ? 640 : s == RecordSize::FiveBySix ? 1600 : 320;
+}
+inline int record_height(RecordSize s) {
+    return s == RecordSize::FourThree ? 480 : s == RecordSize::FiveBySix ? 1200 : 200;
+}
 // How the terminal shows the picture, and the colours it is sent.
 enum class TerminalMode { Auto, Pixels, Sextants, Quadrants, HalfBlocks };
 enum class TerminalColours { Auto, TrueColour, C256, C16 };

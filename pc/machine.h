@@ -125,6 +125,7 @@ private:
     std::size_t next_key_ = 0;
     std::uint64_t hold_frame_ = 0;
     bool headless_ = true;
+    std::string headless_why_;  // why the display that was first choice could not be used, for the one line
     std::string dir_;
     static std::string find_installed_pictures();
     std::string installed_;

@@ -335,13 +335,20 @@ TEST_F(Programs, ADisplayThatCannotBeReachedIsFoundAtStart) {
     std::string no_leaks = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
     ProgramRun asked = run_program(RAZIR_BIN, dir.string(), {"DISPLAY=:4242", "TREDICI_HOST=window", no_leaks});
     EXPECT_EQ(asked.status, 2);
-    EXPECT_NE(asked.err.find("TREDICI_HOST: no window: the display :4242 cannot be reached"), std::string::npos)
-        << asked.err;
+    EXPECT_EQ(asked.err, "tredici: TREDICI_HOST: no window: the X display :4242 cannot be reached\n");
+    // One line, naming the display tried, whatever else the environment lacks.
     ProgramRun chosen =
-        run_program(RAZIR_BIN, dir.string(), {"DISPLAY=:4242", "TREDICI_HOST=auto", "TREDICI_KEYS=20", no_leaks});
+        run_program(RAZIR_BIN, dir.string(),
+                    {"DISPLAY=:4242", "XDG_RUNTIME_DIR=", "TREDICI_HOST=auto", "TREDICI_KEYS=20", no_leaks});
     EXPECT_EQ(chosen.status, 0) << chosen.err;
-    EXPECT_NE(chosen.err.find("cannot be reached"), std::string::npos) << chosen.err;
-    EXPECT_NE(chosen.err.find("; headless instead"), std::string::npos) << chosen.err;
+    EXPECT_EQ(chosen.err,
+              "tredici: no window: the X display :4242 cannot be reached, so razir runs headless: nothing is shown "
+              "(choose where with --host, see --help)\n");
+    ProgramRun wayland = run_program(
+        RAZIR_BIN, dir.string(), {"DISPLAY=", "WAYLAND_DISPLAY=wayland-42", "XDG_RUNTIME_DIR=", "TREDICI_HOST=window"});
+    EXPECT_EQ(wayland.err,
+              "tredici: TREDICI_HOST: no window: the Wayland display wayland-42 cannot be reached (XDG_RUNTIME_DIR is "
+              "not set)\n");
 }
 #endif
 

@@ -161,7 +161,10 @@ private:
 
     bool start(std::string& why) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            why = std::string("no window: ") + SDL_GetError();
+            // A display named in the environment that SDL cannot open is that display unreachable.
+            const char* asked = std::getenv("SDL_VIDEODRIVER");
+            why = asked && *asked ? std::string("no window: ") + SDL_GetError()
+                                  : "no window: " + display_named() + " cannot be reached";
             return false;
         }
         video_started_ = true;
@@ -170,14 +173,22 @@ private:
         const char* driver = SDL_GetCurrentVideoDriver();
         if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
             !asked_for(driver)) {
-            const char* display = std::getenv("DISPLAY");
-            why = std::string("no window: the display ") + (display ? display : "") +
-                  " cannot be reached (SDL found only its \"" + driver + "\" driver, which shows nothing)";
+            why = "no window: " + display_named() + " cannot be reached";
             return false;
         }
         SDL_Rect usable{0, 0, 1280, 960};
         SDL_GetDisplayUsableBounds(0, &usable);
-        int scale = o_.scale > 0 ? o_.scale : initial_scale(usable.w, usable.h - 40, o_.square);  // title bar
+        const int fits = initial_scale(usable.w, usable.h - 40, o_.square);  // the title bar's room aside
+        int scale = o_.scale > 0 ? o_.scale : fits;
+        if (scale > fits) {
+            // A window larger than the screen would open cut off: the largest that fits, said in one line.
+            std::fprintf(stderr,
+                         "tredici: a window at scale %d (%d x %d) does not fit the screen (%d x %d): scale %d (%d x "
+                         "%d) instead\n",
+                         scale, 320 * scale, (o_.square ? 200 : 240) * scale, usable.w, usable.h, fits, 320 * fits,
+                         (o_.square ? 200 : 240) * fits);
+            scale = fits;
+        }
         window_ = SDL_CreateWindow(o_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
                                    (o_.square ? 200 : 240) * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
@@ -511,6 +522,15 @@ private:
         video_started_ = false;
     }
 
+    // The display the environment names, for messages.
+    static std::string display_named() {
+        const char* x = std::getenv("DISPLAY");
+        const char* w = std::getenv("WAYLAND_DISPLAY");
+        if (x && *x) return std::string("the X display ") + x;
+        if (w && *w) return std::string("the Wayland display ") + w;
+        return "the display";
+    }
+
     static bool asked_for(const char* driver) {
         const char* asked = std::getenv("SDL_VIDEODRIVER");
         return asked && std::strstr(asked, driver) != nullptr;
@@ -569,6 +589,20 @@ std::unique_ptr<pc_host::Display> make_window(const WindowOptions& options, std:
     }
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // Only the kind of display the environment names is tried: an X display
+    // that cannot be reached is not followed by a Wayland attempt, whose
+    // library prints its own complaint about XDG_RUNTIME_DIR.
+    if (!(driver && *driver)) {
+        const char* x = std::getenv("DISPLAY");
+        const char* w = std::getenv("WAYLAND_DISPLAY");
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        if (w && *w && !(runtime && *runtime) && !(x && *x)) {
+            why =
+                std::string("no window: the Wayland display ") + w + " cannot be reached (XDG_RUNTIME_DIR is not set)";
+            return nullptr;
+        }
+        if (x && *x && !(w && *w && runtime && *runtime)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
     auto host = std::make_unique<WindowHost>(options);
     if (!host->open(why)) return nullptr;
     return host;

@@ -25,7 +25,8 @@ constexpr std::uint64_t MIN_DELAY_CS = 2;  // viewers slow anything shorter down
 
 class GifRecorder : public pc_host::Recorder {
 public:
-    GifRecorder(std::string path, RecordSize size) : path_(std::move(path)), enlarged_(size == RecordSize::FourThree) {}
+    GifRecorder(std::string path, RecordSize size)
+        : path_(std::move(path)), out_w_(record_width(size)), out_h_(record_height(size)) {}
     ~GifRecorder() override { abandon(); }
 
     void present(const Frame& f) override {
@@ -85,8 +86,7 @@ private:
         if (!gif_) return fail();
         EGifSetGifVersion(gif_, true);
         ColorMapObject* global = palette_of(f);
-        bool ok =
-            global && EGifPutScreenDesc(gif_, enlarged_ ? 640 : 320, enlarged_ ? 480 : 200, 8, 0, global) == GIF_OK;
+        bool ok = global && EGifPutScreenDesc(gif_, out_w_, out_h_, 8, 0, global) == GIF_OK;
         global_rgb_ = f.rgb;
         for (std::size_t i = 0; i < 256; ++i)
             global_colour_[i] =
@@ -180,24 +180,26 @@ private:
         image.ext_size = int(n);
         image.local = local;
         std::vector<std::uint8_t> pixels;
-        if (!enlarged_) {
+        if (out_w_ == 320) {
             image.left = left;
             image.top = top;
             image.width = w;
             image.height = h;
             pixels = std::move(rect);
         } else {
-            // 640 x 480, sharp: each pixel twice across, each row two or three
-            // times down (the 4:3 of the window, in whole pixels).
-            int top_out = (top * 480 + 199) / 200, bottom_out = ((bottom + 1) * 480 + 199) / 200 - 1;
-            image.left = 2 * left;
+            // Enlarged in whole pixels: 640 x 480, each pixel twice across and
+            // each row two or three times down (the 4:3 of the window), or
+            // 1600 x 1200, each pixel a 5 x 6 block.
+            const int kx = out_w_ / 320;
+            int top_out = (top * out_h_ + 199) / 200, bottom_out = ((bottom + 1) * out_h_ + 199) / 200 - 1;
+            image.left = kx * left;
             image.top = top_out;
-            image.width = 2 * w;
+            image.width = kx * w;
             image.height = bottom_out - top_out + 1;
             pixels.reserve(std::size_t(image.width) * std::size_t(image.height));
             for (int y = top_out; y <= bottom_out; ++y) {
-                const std::uint8_t* row = &rect[std::size_t(y * 200 / 480 - top) * std::size_t(w)];
-                for (int x = 0; x < image.width; ++x) pixels.push_back(row[x / 2]);
+                const std::uint8_t* row = &rect[std::size_t(y * 200 / out_h_ - top) * std::size_t(w)];
+                for (int x = 0; x < image.width; ++x) pixels.push_back(row[x / kx]);
             }
         }
         // Coded on the coding threads; written in order, a few images behind.
@@ -364,7 +366,7 @@ private:
     }
 
     std::string path_;
-    bool enlarged_;
+    int out_w_, out_h_;  // the recording's size
     Frame blank_;
     bool have_blank_ = false;
     files::OutputFile out_;

@@ -63,14 +63,16 @@ bool write_rows(files::OutputFile& out, int width, int height, int colour_type, 
 bool write_indexed(files::OutputFile& out, const Frame& frame, std::string& error, RecordSize size, bool fast) {
     std::vector<png_color> pal(256);
     for (std::size_t i = 0; i < 256; ++i) pal[i] = {frame.rgb[i * 3], frame.rgb[i * 3 + 1], frame.rgb[i * 3 + 2]};
-    if (size == RecordSize::FourThree) {
-        // 640 x 480: each pixel twice across, each row two or three times down.
-        std::vector<png_byte> wide(std::size_t(Frame::H) * 640);
-        for (int i = 0; i < Frame::H * 640; ++i)
-            wide[std::size_t(i)] = frame.index[std::size_t(i / 640) * 320 + std::size_t(i % 640 / 2)];
-        std::vector<png_bytep> rows(480);
-        for (int y = 0; y < 480; ++y) rows[std::size_t(y)] = &wide[std::size_t(y * 200 / 480) * 640];
-        return write_rows(out, 640, 480, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, fast);
+    if (size != RecordSize::Native) {
+        // 640 x 480: each pixel twice across, each row two or three times
+        // down; 1600 x 1200: each pixel a 5 x 6 block.
+        const int w = record_width(size), h = record_height(size);
+        std::vector<png_byte> wide(std::size_t(Frame::H) * std::size_t(w));
+        for (int i = 0; i < Frame::H * w; ++i)
+            wide[std::size_t(i)] = frame.index[std::size_t(i / w) * 320 + std::size_t(i % w * 320 / w)];
+        std::vector<png_bytep> rows(static_cast<std::size_t>(h));
+        for (int y = 0; y < h; ++y) rows[std::size_t(y)] = &wide[std::size_t(y * 200 / h) * std::size_t(w)];
+        return write_rows(out, w, h, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, fast);
     }
     std::vector<png_bytep> rows(Frame::H);
     for (int y = 0; y < Frame::H; ++y) rows[y] = const_cast<png_bytep>(&frame.index[std::size_t(y) * Frame::W]);

@@ -79,7 +79,8 @@ bool save_screenshot(const std::string& folder_setting, const std::string& progr
         if (::lstat(small.c_str(), &st) == 0 || ::lstat(large.c_str(), &st) == 0) continue;
         name = small;
         if (!write_png_indexed(small, frame, error, false)) return false;
-        if (write_png_scaled(large, frame, 1280, square ? 800 : 960, error, false)) return true;
+        // Whole blocks: 5 x 6 (1600 x 1200, 4:3 exactly), or 4 x 4 with square pixels.
+        if (write_png_scaled(large, frame, square ? 1280 : 1600, square ? 800 : 1200, error, false)) return true;
         ::unlink(small.c_str());  // both or neither: a pair is one screenshot
         return false;
     }

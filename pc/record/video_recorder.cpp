@@ -45,7 +45,7 @@ std::string av_message(int error) {
 class VideoRecorder : public pc_host::Recorder {
 public:
     VideoRecorder(std::string path, RecordSize size) : path_(std::move(path)) {
-        // 4:3 exactly: 1600 x 1200 (each pixel 5 x 6), or 640 x 480 when asked.
+        // 4:3 exactly: 1600 x 1200 (each pixel 5 x 6; also for native), or 640 x 480 when asked.
         if (size == RecordSize::FourThree) width_ = 640, height_ = 480;
         webm_ = ends_with(path_, ".webm");
     }

@@ -65,6 +65,18 @@ for program in "$razir" "$urti" "$davuz" "$showcase"; do
     "$python" "$here/gif_exact.py" "$name.gif" "frames-$name"
     "$python" "$here/gif_exact.py" "$name-4x3.gif" "frames-$name"
 done
+# 5x6: 1600 x 1200, every pixel a whole 5 x 6 block, in the GIF and the PNG.
+TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=400 "$razir" --record=5x6 --gif=razir-5x6.gif \
+    --png=razir-5x6.png >/dev/null
+TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=400 "$razir" --png=razir-native.png >/dev/null
+"$python" "$here/gif_exact.py" razir-5x6.gif frames-razir
+"$python" - <<'PY'
+from PIL import Image
+big, small = Image.open("razir-5x6.png"), Image.open("razir-native.png")
+assert big.size == (1600, 1200), big.size
+b, s = big.convert("RGB").load(), small.convert("RGB").load()
+assert all(b[x, y] == s[x // 5, y // 6] for y in range(1200) for x in range(1600)), "not whole 5 x 6 blocks"
+PY
 
 # As small as gifsicle -O3 makes the same GIF, within 10 % (gifsicle only measures).
 if command -v gifsicle >/dev/null; then

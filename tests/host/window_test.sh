@@ -51,7 +51,12 @@ kill -0 $pid 2>/dev/null || { echo "the PC's own keys reached the program"; exit
 from PIL import Image
 small, large, ref = Image.open("razir-shot-001.png"), Image.open("razir-shot-001-4x3.png"), Image.open("ref.png")
 assert small.mode == "P" and small.size == (320, 200), (small.mode, small.size)
-assert large.size == (1280, 960), large.size
+assert large.size == (1600, 1200), large.size
+# Whole 5 x 6 blocks of the frame's pixels.
+l, r = large.convert("RGB").load(), ref.convert("RGB").load()
+for y in range(1200):
+    for x in range(1600):
+        assert l[x, y] == r[x // 5, y // 6], (x, y)
 assert list(small.convert("RGB").getdata()) == list(ref.convert("RGB").getdata()), "screenshot differs from the frame"
 PY
 xdotool windowfocus --sync "$id" key space
@@ -76,6 +81,19 @@ key 56 00
 key 2d 00
 key 56 00"
 [ "$(cat "$work/keys.out")" = "$want" ] || { diff <(echo "$want") "$work/keys.out"; echo "window: not the keys typed"; exit 1; }
+
+# A scale too large for the screen: the largest that fits, said in one line.
+ASAN_OPTIONS=$window_asan TREDICI_HOST=window TREDICI_TIME=1000000 "$razir" --scale=5 2>scale.err &
+pid=$!
+id=$(xdotool search --sync --name '^razir$' | head -1)
+sleep 0.5
+geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
+xdotool windowfocus --sync "$id" key space
+status=0; wait $pid || status=$?
+[ "$status" = 0 ] || { echo "scale: status $status"; exit 1; }
+[ "$geometry" = 1280x960 ] || { echo "scale: the window is $geometry, not 1280x960"; exit 1; }
+[ "$(wc -l <scale.err)" = 1 ] && grep -q 'does not fit the screen (1280 x 1024): scale 4 (1280 x 960) instead' scale.err ||
+    { cat scale.err; echo "scale: not the one line"; exit 1; }
 
 # Closing the window counts as a key.
 ASAN_OPTIONS=$window_asan TREDICI_HOST=window TREDICI_TIME=1000000 "$razir" &
