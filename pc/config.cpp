@@ -210,6 +210,9 @@ const std::vector<SettingDef> TABLE = {
          else return false;
          return true;
      }},
+    {"fullscreen", "TREDICI_FULLSCREEN", "ON/OFF", "on or off", "off",
+     "the window starts full screen (Alt+Enter or F11 goes back and forth)",
+     [](S& s, const std::string& v) { return on_off(v, s.fullscreen); }},
     {"stats", "TREDICI_STATS", "ON/OFF", "on or off", "off",
      "say at the end how many retraces began and how many pictures were shown and dropped",
      [](S& s, const std::string& v) { return on_off(v, s.stats); }},

@@ -50,6 +50,7 @@ struct Settings {
     std::string shots;                                // screenshot folder; empty: the pictures folder's tredici/
     std::string dir;                                  // the folder the program sees as its current one
     bool stats = false;                               // say at the end how many pictures were shown and dropped
+    bool fullscreen = false;                          // the window starts full screen
     TerminalColours colours = TerminalColours::Auto;  // Auto: what the terminal has
     TerminalMode terminal_mode = TerminalMode::Auto;
 

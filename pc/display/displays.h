@@ -17,6 +17,7 @@ struct WindowOptions {
     bool pause_unfocused = false;
     std::string shots;   // screenshot folder; empty: the default
     bool stats = false;  // say at the end how many pictures were shown and dropped
+    bool fullscreen = false;
 };
 bool window_available();  // a display is named in the environment
 std::unique_ptr<pc_host::Display> make_window(const WindowOptions& options, std::string& why);

@@ -23,6 +23,7 @@ std::unique_ptr<pc_host::Display> window(const Settings& s, const std::string& p
     o.pause_unfocused = s.pause_unfocused;
     o.shots = s.shots;
     o.stats = s.stats;
+    o.fullscreen = s.fullscreen;
     return make_window(o, why);
 }
 #endif

@@ -8,6 +8,8 @@
 // screen, F12 for a screenshot, Pause to pause, Ctrl+F10 to grab the pointer.
 #include <SDL.h>
 #ifdef TREDICI_HAVE_X11
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #endif
 #include <unistd.h>
@@ -225,6 +227,7 @@ private:
             return false;
         }
         rgb_.assign(std::size_t(Frame::W) * Frame::H, 0);
+        if (o_.fullscreen) set_fullscreen(true);
         redraw_ = true;
         return true;
     }
@@ -496,10 +499,58 @@ private:
         }
     }
 
-    void toggle_fullscreen() {
-        fullscreen_ = !fullscreen_;
-        SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    void toggle_fullscreen() { set_fullscreen(!fullscreen_); }
+
+    // Full screen as the desktop does it; without a window manager (which
+    // SDL's full screen needs: on a bare X server the X window keeps its
+    // size while SDL lays the picture out for the screen's), a borderless
+    // window the size of the screen instead.
+    void set_fullscreen(bool on) {
+        if (on == fullscreen_) return;
+        fullscreen_ = on;
+        if (on && !window_manager_here()) {
+            SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+            SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+            SDL_Rect screen{0, 0, 1280, 960};
+            SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen);
+            SDL_SetWindowBordered(window_, SDL_FALSE);
+            SDL_SetWindowPosition(window_, screen.x, screen.y);
+            SDL_SetWindowSize(window_, screen.w, screen.h);
+            SDL_RaiseWindow(window_);
+            borderless_ = true;
+        } else if (!on && borderless_) {
+            SDL_SetWindowBordered(window_, SDL_TRUE);
+            SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+            SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+            borderless_ = false;
+        } else {
+            SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        }
         redraw_ = true;
+    }
+
+    // Whether a window manager runs on this X display (it says so with
+    // _NET_SUPPORTING_WM_CHECK on the root window); other displays have one.
+    bool window_manager_here() const {
+#ifdef TREDICI_HAVE_X11
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+        ::Display* x = info.info.x11.display;
+        const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
+        if (check == None) return false;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool found = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format,
+                                              &count, &after, &data) == Success &&
+                           type == XA_WINDOW && count == 1;
+        if (data) XFree(data);
+        return found;
+#else
+        return true;
+#endif
     }
 
     void screenshot() {
@@ -569,6 +620,8 @@ private:
     std::unique_ptr<Frame> shown_ = std::make_unique<Frame>();
     bool have_frame_ = false, redraw_ = false;
     bool fullscreen_ = false, cursor_hidden_ = false, grabbed_ = false;
+    bool borderless_ = false;  // full screen as a borderless window (no window manager)
+    SDL_Rect windowed_{0, 0, 0, 0};
     double rest_x_ = 0, rest_y_ = 0;
 };
 
