@@ -35,8 +35,15 @@ RUN
     done
     [ "$shown" = yes ] || { echo "$name: no picture in the terminal"; cat "$work/$name.screen"; exit 1; }
     case $name in
-    key) grep -q '48;2;' "$work/$name.screen" && grep -q '38;2;' "$work/$name.screen" ||
-        { echo "$name: not 24-bit colour inside tmux"; exit 1; } ;;
+    key)
+        # The whole picture may take a moment to arrive (a sanitizer build is slow).
+        for _ in $(seq 50); do
+            grep -q '48;2;' "$work/$name.screen" && grep -q '38;2;' "$work/$name.screen" && break
+            sleep 0.1
+            tmux -S "$sock" capture-pane -p -e -t "$name" >"$work/$name.screen"
+        done
+        grep -q '48;2;' "$work/$name.screen" && grep -q '38;2;' "$work/$name.screen" ||
+            { echo "$name: not 24-bit colour inside tmux"; exit 1; } ;;
     pause)
         # Paused: the bottom line says so, and a key is not the program's.
         tmux -S "$sock" send-keys -t "$name" C-s
@@ -51,7 +58,13 @@ RUN
         [ ! -e "$work/$name.status" ] || { echo "$name: a key reached the paused program"; exit 1; }
         tmux -S "$sock" send-keys -t "$name" C-s
         sleep 0.3 ;;
-    colours256) grep -q '38;5;' "$work/$name.screen" && ! grep -q '38;2;' "$work/$name.screen" ||
+    colours256)
+        for _ in $(seq 50); do  # the whole picture, as for key
+            grep -q '38;5;' "$work/$name.screen" && break
+            sleep 0.1
+            tmux -S "$sock" capture-pane -p -e -t "$name" >"$work/$name.screen"
+        done
+        grep -q '38;5;' "$work/$name.screen" && ! grep -q '38;2;' "$work/$name.screen" ||
         { echo "$name: not the 256 colours"; exit 1; } ;;
     colours16) ! grep -q '38;5;\|38;2;' "$work/$name.screen" || { echo "$name: more than 16 colours"; exit 1; } ;;
     esac
