@@ -36,7 +36,8 @@ if(PNG_FOUND)
   # The frame each icon is made from: a retrace where the demo shows itself well.
   foreach(entry "razir|70|Razir|Seven shaded balls fly behind and in front of an aqueduct"
                 "urti|70|Urti|Seven balls that turn back when they touch, over an aqueduct"
-                "davuz|300|Davuz|One ball over a black screen, leaving a long glowing trail")
+                "davuz|300|Davuz|One ball over a black screen, leaving a long glowing trail"
+                "showcase|150|tredici showcase|Every effect of the mode 13h engine, one scene after another")
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 demo)
     list(GET parts 1 frame)
@@ -50,6 +51,7 @@ if(PNG_FOUND)
               $<TARGET_FILE:${demo}> --dir=${PROJECT_SOURCE_DIR}/pictures
       COMMAND tredici-pictures icon ${TREDICI_GENERATED}/icons/${demo}-frame.png ${icon}
       DEPENDS ${demo} tredici-pictures ${PROJECT_SOURCE_DIR}/pictures/fondo.pcx ${PROJECT_SOURCE_DIR}/pictures/imm5.pcx
+              ${PROJECT_SOURCE_DIR}/pictures/vista.pcx
       VERBATIM)
     list(APPEND icons ${icon})
     set(desktop ${TREDICI_GENERATED}/applications/tredici-${demo}.desktop)
@@ -60,12 +62,14 @@ Comment=${comment}
 Exec=${demo}
 Icon=tredici-${demo}
 Terminal=false
-Categories=Game;
+Categories=Game;ArcadeGame;
+StartupWMClass=${demo}
 ")
     install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
     install(FILES ${desktop} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   endforeach()
   add_custom_target(tredici_icons ALL DEPENDS ${icons})
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/io.github.tredici.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 else()
   message(STATUS "tredici: libpng not found, icons left out")
 endif()
