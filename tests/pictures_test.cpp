@@ -163,6 +163,7 @@ TEST(PictureTool, MessagesNameTheirFileAndLeaveNothingBehind) {
         {"to-png huge.pcx out.png", "\"huge.pcx\": is 4294967296 bytes"},
         {"from-png /dev/zero out.pcx", "\"/dev/zero\": is not a plain file"},
         {"info folder.png", "\"folder.png\": is a folder"},
+        {"samples no/such/folder", "\"no/such/folder\": it cannot be made: the folder does not exist"},
     };
     // clang-format on
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
@@ -173,6 +174,10 @@ TEST(PictureTool, MessagesNameTheirFileAndLeaveNothingBehind) {
         EXPECT_EQ(WEXITSTATUS(status), 1) << c.args;
         EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
     }
+    // A missing folder for the samples is made (its parent exists).
+    auto [made, made_err] = run("samples new-folder");
+    EXPECT_EQ(WEXITSTATUS(made), 0) << made_err;
+    EXPECT_TRUE(fs::exists(dir / "new-folder" / "vista.pcx"));
     // Past the file size limit: the write fails and says so, nothing is left.
     auto [status, err] = run("make fondo big.pcx", "ulimit -f 8;");
     EXPECT_EQ(WEXITSTATUS(status), 1) << err;

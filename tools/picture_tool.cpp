@@ -17,7 +17,7 @@ namespace {
 
 const char USAGE[] =
     "usage: tredici-pictures make fondo|imm5|vista OUT.pcx\n"
-    "       tredici-pictures samples FOLDER      (all sample pictures)\n"
+    "       tredici-pictures samples FOLDER      (all sample pictures; the folder made when missing)\n"
     "       tredici-pictures info FILE.pcx\n"
     "       tredici-pictures to-png IN.pcx OUT.png\n"
     "       tredici-pictures from-png IN.png OUT.pcx\n"
@@ -97,6 +97,11 @@ int main(int argc, char** argv) {
     if (cmd == "make" && argc == 4) return make(argv[2], argv[3]) ? 0 : 1;
     if (cmd == "samples" && argc == 3) {
         std::string dir = argv[2];
+        // The folder is made when it is missing (its parent must exist).
+        if (std::string why = files::check_output_folder(dir, true); !why.empty()) {
+            complain(dir, why);
+            return 1;
+        }
         for (const char* n : {"fondo", "imm5", "vista"})
             if (!make(n, dir + "/" + n + ".pcx")) return 1;
         return 0;
