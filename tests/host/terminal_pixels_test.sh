@@ -31,14 +31,24 @@ TREDICI_HOST=terminal TREDICI_TIME=1000000 TREDICI_HOLD=71 "$razir" --stats=on 2
 echo \$? >"$work/$name.status"
 stty -a >"$work/$name.after"
 RUN
-    "$@" bash "$work/$name.sh" >"$work/$name.log" 2>&1 &
-    local pid=$! id=""
+    local pid="" id=""
     # The terminal's visible window (a terminal may make hidden ones too); a
-    # busy machine (CI, with other tests beside) may take a while to start it.
-    for _ in $(seq 600); do
-        id=$(xdotool search --onlyvisible --class "$class" 2>/dev/null | head -1) || true
+    # busy machine (CI, with other tests beside) may take a while to start
+    # it, and a terminal that never shows one is started once more.
+    for attempt in 1 2; do
+        "$@" bash "$work/$name.sh" >"$work/$name.log" 2>&1 &
+        pid=$!
+        for _ in $(seq 600); do
+            id=$(xdotool search --onlyvisible --class "$class" 2>/dev/null | head -1) || true
+            [ -n "$id" ] && break
+            kill -0 $pid 2>/dev/null || break  # the terminal ended without a window
+            sleep 0.1
+        done
         [ -n "$id" ] && break
-        sleep 0.1
+        echo "$name: no terminal window (attempt $attempt):"
+        cat "$work/$name.log"
+        kill $pid 2>/dev/null || true
+        wait $pid 2>/dev/null || true
     done
     [ -n "$id" ] || fail "$name: no terminal window"
     local shown=no
