@@ -174,6 +174,16 @@ TEST(PictureTool, MessagesNameTheirFileAndLeaveNothingBehind) {
         EXPECT_EQ(WEXITSTATUS(status), 1) << c.args;
         EXPECT_NE(err.find(c.says), std::string::npos) << c.args << ": " << err;
     }
+    // "-" is standard output: the same bytes as a file; never the terminal itself.
+    auto [piped, piped_err] = run("make fondo - > piped.pcx");
+    EXPECT_EQ(WEXITSTATUS(piped), 0) << piped_err;
+    auto [named, named_err] = run("make fondo named.pcx");
+    EXPECT_EQ(WEXITSTATUS(named), 0) << named_err;
+    std::ifstream a(dir / "piped.pcx", std::ios::binary), b(dir / "named.pcx", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
+    auto [png_piped, png_err] = run("to-png named.pcx - > piped.png");
+    EXPECT_EQ(WEXITSTATUS(png_piped), 0) << png_err;
+    EXPECT_GT(fs::file_size(dir / "piped.png"), 100u);
     // A missing folder for the samples is made (its parent exists).
     auto [made, made_err] = run("samples new-folder");
     EXPECT_EQ(WEXITSTATUS(made), 0) << made_err;

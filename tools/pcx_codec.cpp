@@ -229,7 +229,17 @@ bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::str
 }
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error) {
-    return files::write_whole_file(path, data, error);
+    if (path != "-") return files::write_whole_file(path, data, error);
+    // "-": standard output, for a pipe or a redirection; never a terminal's screen.
+    if (::isatty(STDOUT_FILENO)) {
+        error = "standard output: is a terminal (give a file name, or send it on with | or >)";
+        return false;
+    }
+    if (std::fwrite(data.data(), 1, data.size(), stdout) != data.size() || std::fflush(stdout) != 0) {
+        error = std::string("standard output: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace pictures

@@ -49,6 +49,7 @@ constexpr long long MAX_INPUT_BYTES = 64LL << 20;
 std::string input_problem(const std::string& path, int* fd_out = nullptr);
 bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::string* error = nullptr);
 // Complete or not at all (see files/output_file.h); `error` names the file.
+// "-" is standard output (refused when it is a terminal).
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error);
 
 }  // namespace pictures

@@ -21,7 +21,8 @@ const char USAGE[] =
     "       tredici-pictures info FILE.pcx\n"
     "       tredici-pictures to-png IN.pcx OUT.png\n"
     "       tredici-pictures from-png IN.png OUT.pcx\n"
-    "       tredici-pictures icon FRAME.png OUT.png  (a 256 x 256 icon from a 320 x 200 frame)\n";
+    "       tredici-pictures icon FRAME.png OUT.png  (a 256 x 256 icon from a 320 x 200 frame)\n"
+    "An OUT of - is standard output (a pipe or a file it is sent to, never the terminal).\n";
 
 int usage() {
     std::fputs(USAGE, stderr);

@@ -34,7 +34,7 @@ bool save_png(const std::string& path, const Picture& p, std::string& error) {
         return false;
     }
     bytes.resize(size);
-    return files::write_whole_file(path, bytes, error);
+    return write_file(path, bytes, error);
 }
 
 bool load_png(const std::string& path, Picture& p, std::string& error) {
