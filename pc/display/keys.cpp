@@ -89,6 +89,8 @@ std::uint8_t cp437_for(char32_t c) {
     return 0;
 }
 
+PcKey with_alt(PcKey k) { return PcKey{k.scan ? k.scan : pc_keys::OTHER_SCAN, 0}; }
+
 std::optional<PcKey> pc_key_for_character(char32_t c) {
     if (c < 0x80) return pc_key_for_char(static_cast<unsigned char>(c));
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;  // not a character

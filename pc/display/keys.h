@@ -23,6 +23,9 @@ std::uint8_t cp437_for(char32_t c);
 // character typed on the keypad with Alt), else as a key of its own without
 // a character, so that every key a person presses reaches the program.
 std::optional<PcKey> pc_key_for_character(char32_t c);
+// A key with Alt held, as the BIOS gives it: its scan code without its
+// character (a key that has no scan code gets OTHER_SCAN's).
+PcKey with_alt(PcKey k);
 
 // The UTF-8 character at `at`: its length, with the character in `out`; 0
 // while it is incomplete; NOT_UTF8 where the bytes there are not one

@@ -52,7 +52,7 @@ bool kitty_key(int code, int modifiers, TerminalKey& out) {
     if (code >= 128 && code < 57344) {  // a character beyond ASCII (57344 on: the protocol's own keys)
         auto k = pc_key_for_character(char32_t(code));
         if (!k) return false;
-        out = plain(alt ? PcKey{k->scan ? k->scan : pc_keys::OTHER_SCAN, 0} : *k);
+        out = plain(alt ? with_alt(*k) : *k);
         return true;
     }
     if (code <= 0 || code >= 127) return false;
@@ -342,8 +342,7 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
                 i += 2;  // not a character: dropped whole
                 continue;
             }
-            auto k = pc_key_for_character(ch);
-            if (k) out.push_back(plain(PcKey{k->scan ? k->scan : pc_keys::OTHER_SCAN, 0}));
+            if (auto k = pc_key_for_character(ch)) out.push_back(plain(with_alt(*k)));
             i += 1 + len;
             continue;
         }

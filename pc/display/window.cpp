@@ -335,7 +335,7 @@ private:
                 text_scan_ = pk ? pk->scan : 0;
                 return;
             }
-            pk = PcKey{pk ? pk->scan : pc_keys::OTHER_SCAN, 0};
+            pk = with_alt(pk ? *pk : PcKey{0, 0});
         }
         if (pk) {
             std::lock_guard<std::mutex> lock(input_mutex_);
@@ -357,7 +357,7 @@ private:
             auto pk = pc_key_for_character(c);
             if (!pk) continue;
             if (scan) pk->scan = scan;
-            if (alt) *pk = PcKey{pk->scan ? pk->scan : pc_keys::OTHER_SCAN, 0};
+            if (alt) *pk = with_alt(*pk);
             std::lock_guard<std::mutex> lock(input_mutex_);
             keys_.push_back(*pk);
         }

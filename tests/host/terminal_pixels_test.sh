@@ -75,7 +75,8 @@ if command -v xterm >/dev/null && [ -z "${NO_SIXELS:-}" ]; then
     held_limit=1.0 run xterm XTerm q xterm -ti vt340 -xrm 'XTerm*numColorRegisters: 256' -geometry 100x40+0+0 -e
 fi
 # echo_in_terminal NAME CLASS KEYS -- TERMINAL...: the keys typed into
-# key_echo in that terminal, as it read them, in NAME.out.
+# key_echo in that terminal, as it read them, in NAME.out. KEYS are typed
+# apart, as a person types; KEY,KEY within one are typed 5 ms apart.
 echo_in_terminal() {
     local name=$1 class=$2 keys=$3
     shift 4
@@ -90,7 +91,7 @@ echo_in_terminal() {
     sleep 2
     xdotool windowfocus --sync "$id"
     for key in $keys; do
-        xdotool key "$key"
+        xdotool key --delay 5 ${key//,/ }
         sleep 0.1
     done
     for _ in $(seq 100); do [ -s "$work/$name.out" ] && break; sleep 0.1; done
@@ -121,22 +122,7 @@ if command -v kitty >/dev/null; then
         -o remember_window_size=no)
     held_limit=1.0 run kitty kitty ctrl+c "${kitty[@]}"
     # Keys: Esc with a key right after it is still Esc, then that key.
-    KEY_ECHO_OUT="$work/keys.out" TREDICI_HOST=terminal "${kitty[@]}" "$echo_keys" >"$work/keys.log" 2>&1 &
-    id=""
-    for _ in $(seq 600); do
-        id=$(xdotool search --onlyvisible --class kitty 2>/dev/null | head -1) || true
-        [ -n "$id" ] && break
-        sleep 0.1
-    done
-    [ -n "$id" ] || fail "keys: no terminal window"
-    sleep 2
-    xdotool windowfocus --sync "$id"
-    xdotool key --delay 5 Escape a
-    for key in Up F1 F3 alt+x ctrl+a KP_Multiply Home Return z; do
-        xdotool key "$key"
-        sleep 0.1
-    done
-    for _ in $(seq 100); do [ -s "$work/keys.out" ] && break; sleep 0.1; done
+    echo_in_terminal keys kitty "Escape,a Up F1 F3 alt+x ctrl+a KP_Multiply Home Return z" -- "${kitty[@]}"
     want="key 00 1b
 key 00 61
 key 48 00
