@@ -20,7 +20,9 @@ const char USAGE[] =
     "       tredici-pictures samples FOLDER      (all sample pictures; the folder made when missing)\n"
     "       tredici-pictures info FILE.pcx\n"
     "       tredici-pictures to-png IN.pcx OUT.png\n"
-    "       tredici-pictures from-png IN.png OUT.pcx\n"
+    "       tredici-pictures from-png [--fit] IN.png OUT.pcx\n"
+    "                            (more than 256 colours are reduced to 256; --fit: to the\n"
+    "                            320 x 200 screen as seen at 4:3, proportions kept)\n"
     "       tredici-pictures icon FRAME.png OUT.png  (a 256 x 256 icon from a 320 x 200 frame)\n"
     "An OUT of - is standard output (a pipe or a file it is sent to, never the terminal).\n";
 
@@ -85,6 +87,26 @@ pictures::Picture icon_of(const pictures::Picture& frame) {
     return icon;
 }
 
+// A PNG of 256 colours or fewer keeps its own palette as it stands; any
+// other, or any fitted to the screen, goes through the quantiser (the page's
+// too, so both make the same file of one picture).
+bool from_png(const std::string& in, const std::string& out, bool fit) {
+    pictures::Picture p;
+    std::string error;
+    if (!fit && pictures::load_png(in, p, error)) return save_pcx(out, p);
+    pictures::RgbPicture rgb;
+    if (!pictures::load_png_rgb(in, rgb, error)) {
+        complain(in, error);
+        return false;
+    }
+    std::vector<std::uint8_t> pcx = pictures::engine_pcx(rgb, fit);
+    if (!pictures::write_file(out, pcx, error)) {
+        std::fprintf(stderr, "tredici-pictures: cannot write %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -130,14 +152,15 @@ int main(int argc, char** argv) {
         }
         return 1;
     }
-    if (cmd == "from-png" && argc == 4) {
-        pictures::Picture p;
-        std::string error;
-        if (!pictures::load_png(argv[2], p, error)) {
-            complain(argv[2], error);
-            return 1;
+    if (cmd == "from-png") {
+        std::vector<std::string> names;
+        bool fit = false;
+        for (int i = 2; i < argc; ++i) {
+            if (std::strcmp(argv[i], "--fit") == 0) fit = true;
+            else names.emplace_back(argv[i]);
         }
-        return save_pcx(argv[3], p) ? 0 : 1;
+        if (names.size() != 2) return usage();
+        return from_png(names[0], names[1], fit) ? 0 : 1;
     }
     if (cmd == "icon" && argc == 4) {
         pictures::Picture frame;

@@ -88,6 +88,35 @@ bool load_png(const std::string& path, Picture& p, std::string& error) {
     }
     return true;
 }
+
+bool load_png_rgb(const std::string& path, RgbPicture& p, std::string& error) {
+    if (std::string problem = input_problem(path); !problem.empty()) {
+        error = problem;
+        return false;
+    }
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) {
+        error = img.message;
+        return false;
+    }
+    if (img.width > 16384 || img.height > 16384 ||
+        std::int64_t(img.width) * std::int64_t(img.height) > MAX_CONVERT_PIXELS) {
+        png_image_free(&img);
+        error = "larger than a picture to convert may be (16384 on a side, 48 megapixels)";
+        return false;
+    }
+    img.format = PNG_FORMAT_RGB;
+    p.width = int(img.width);
+    p.height = int(img.height);
+    p.rgb.assign(PNG_IMAGE_SIZE(img), 0);
+    png_color black{0, 0, 0};  // what shows through where the picture is transparent
+    if (!png_image_finish_read(&img, &black, p.rgb.data(), 0, nullptr)) {
+        error = img.message;
+        return false;
+    }
+    return true;
+}
 #else
 bool png_supported() { return false; }
 bool save_png(const std::string&, const Picture&, std::string& error) {
@@ -95,6 +124,10 @@ bool save_png(const std::string&, const Picture&, std::string& error) {
     return false;
 }
 bool load_png(const std::string&, Picture&, std::string& error) {
+    error = "built without libpng";
+    return false;
+}
+bool load_png_rgb(const std::string&, RgbPicture&, std::string& error) {
     error = "built without libpng";
     return false;
 }
