@@ -65,7 +65,7 @@ TEST(FitScreen, ProportionsAsSeenAtFourToThree) {
         {640, 480, 0, 0},      // 4:3 fills the screen
         {320, 200, 0, 0},      // the screen's own shape
         {1280, 800, 0, 0},
-        {1920, 1080, 0, 16},   // 16:9: 320 x 167, bands above and below
+        {1920, 1080, 0, 25},   // 16:9: 320 x 150, bands above and below
         {600, 800, 70, 0},     // portrait 3:4: 180 x 200
         {1, 1, 0, 0},
     };
