@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 
+#include "pc/display/keys.h"
 #include "pc/display/layout.h"
 #include "pc/display/sharp_scaler.h"
 #include "pc/display/sixels.h"
@@ -539,3 +540,20 @@ TEST(TerminalPixels, IndexedSixelsShowThePicturesOwnColoursInWholeBlocks) {
 }
 
 }  // namespace
+
+TEST(PcKeys, TheKeypadTypesAsOnAPcWithNumLockOn) {
+    // clang-format off
+    struct Case { int usage; bool shift; std::uint8_t scan, ch; } cases[] = {
+        {89, false, 0x4F, '1'}, {93, false, 0x4C, '5'}, {98, false, 0x52, '0'}, {99, false, 0x53, '.'},
+        {84, false, 0x35, '/'}, {85, false, 0x37, '*'}, {86, false, 0x4A, '-'}, {87, false, 0x4E, '+'},
+        {88, false, 0x1C, 13},
+        {89, true, 0x4F, 0},    {96, true, 0x48, 0},  // with Shift: End, Up
+    };
+    // clang-format on
+    for (auto& c : cases) {
+        auto k = pc_key_for_usage(c.usage, c.shift, false);
+        ASSERT_TRUE(k) << c.usage;
+        EXPECT_EQ(c.scan, k->scan) << c.usage;
+        EXPECT_EQ(c.ch, k->ch) << c.usage;
+    }
+}

@@ -32,5 +32,10 @@ struct TerminalOptions {
 bool terminal_available();  // standard input and output are a terminal
 std::unique_ptr<pc_host::Display> make_terminal(const TerminalOptions& options, std::string& why);
 
-// The page's canvas: the browser build's one display.
-std::unique_ptr<pc_host::Display> make_page();
+// The page's canvas: the browser build's one display, sized and paused as
+// the settings say.
+struct PageOptions {
+    int scale = 0;  // 0: the largest that fits
+    bool integer = false, square = false, pause_unfocused = false;
+};
+std::unique_ptr<pc_host::Display> make_page(const PageOptions& options);

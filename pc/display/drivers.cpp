@@ -11,7 +11,14 @@ namespace {
 
 #if defined(__EMSCRIPTEN__)
 bool page_available() { return true; }
-std::unique_ptr<pc_host::Display> page(const Settings&, const std::string&, std::string&) { return make_page(); }
+std::unique_ptr<pc_host::Display> page(const Settings& s, const std::string&, std::string&) {
+    PageOptions o;
+    o.scale = s.scale;
+    o.integer = s.fit == Settings::Fit::Integer;
+    o.square = s.aspect == Settings::Aspect::Square;
+    o.pause_unfocused = s.pause_unfocused;
+    return make_page(o);
+}
 #elif defined(TREDICI_HAVE_SDL2)
 std::unique_ptr<pc_host::Display> window(const Settings& s, const std::string& program, std::string& why) {
     WindowOptions o;

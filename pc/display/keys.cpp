@@ -25,7 +25,12 @@ const Row rows[] = {
     // Keys without a character.
     {73, 0x52, 0, 0},      {74, 0x47, 0, 0},      {75, 0x49, 0, 0},      {76, 0x53, 0, 0},      {77, 0x4F, 0, 0},
     {78, 0x51, 0, 0},      {79, 0x4D, 0, 0},      {80, 0x4B, 0, 0},      {81, 0x50, 0, 0},      {82, 0x48, 0, 0},
-    {88, 0x1C, 13, 13},  // keypad Enter
+    // The keypad, with Num Lock on as a PC starts: digits, and with Shift
+    // the keys printed under them (without a character).
+    {84, 0x35, '/', '/'},  {85, 0x37, '*', '*'},  {86, 0x4A, '-', '-'},  {87, 0x4E, '+', '+'},  {88, 0x1C, 13, 13},
+    {89, 0x4F, '1', 0},    {90, 0x50, '2', 0},    {91, 0x51, '3', 0},    {92, 0x4B, '4', 0},    {93, 0x4C, '5', 0},
+    {94, 0x4D, '6', 0},    {95, 0x47, '7', 0},    {96, 0x48, '8', 0},    {97, 0x49, '9', 0},    {98, 0x52, '0', 0},
+    {99, 0x53, '.', 0},
 };
 // clang-format on
 
