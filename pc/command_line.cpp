@@ -36,8 +36,14 @@ std::string help_text(const pc_program& p) {
                     "Keys the PC keeps for itself (the program never sees them):\n"
                     "  Alt+Enter, F11          full screen\n"
                     "  F12                     screenshot (see --shots)\n"
+#ifdef __EMSCRIPTEN__
+                    "  Pause                   pause, and go on (the page's Pause button too)\n"
+                    "  Tab, Ctrl+..., Alt+Left/Right/Home  the browser's own (focus, shortcuts, history)\n"
+                    "A click on the picture hands the mouse to a program that has one; Esc gives it back.\n\n"
+#else
                     "  Pause                   pause, and go on (in a terminal, Ctrl+S too)\n"
                     "  Ctrl+F10                grab or release the mouse pointer\n\n"
+#endif
                     "Settings, each an option or a variable (an option wins over its variable):\n" +
                     settings_help() +
                     "  --help                  this text\n"

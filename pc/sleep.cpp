@@ -15,7 +15,7 @@ void host_let_the_page_run() {
     static auto last = std::chrono::steady_clock::now();
     auto now = std::chrono::steady_clock::now();
     if (now - last < std::chrono::milliseconds(15)) return;
-    page_wait(0);
+    emscripten_sleep(0);  // a turn of the page's events; its timing does not matter
     last = std::chrono::steady_clock::now();
 }
 #else

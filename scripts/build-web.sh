@@ -26,4 +26,6 @@ for entry in razir/razir:fondo.pcx razir/urti:fondo.pcx davuz/davuz:imm5.pcx sho
     (cd "$work/$program" && env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=700 \
         TREDICI_RECORD=4:3 TREDICI_PNG="$web/site/stills/$program.png" "$native/$binary")
 done
+# Hashed names and pre-compressed copies, for serving.
+python3 "$root/scripts/web-finish.py" "$web/site"
 echo "the pages are in $web/site"

@@ -1,89 +1,63 @@
-// The page's side of the browser host: the canvas, the keys, the pointer,
-// full screen, screenshots and the program's end. The program calls show(),
-// nextKey(), takePointer(), takeShotWanted(), shot(), keep() and text()
-// (pc/display/browser.cpp).
+// The page's side of the browser host: the picture, the keys, the pointer,
+// Pause, full screen, screenshots, a picture of one's own and the program's
+// end, and the program loaded only where it can run. The program calls
+// configure(), show(), nextKey(), takePointer(), paused(), wait(),
+// takeShotWanted(), shot(), keep() and text() (pc/display/browser.cpp).
+// Page-only settings in the address: embed=1 (the picture alone, for another
+// site's frame), touch-keys=on|off, webgl=on|off (the picture by WebGL even
+// where it runs on the CPU, or never).
 "use strict";
 
-// USB HID usages by the page's key codes: the table every host's keys go through.
-const USAGES = (() => {
-  const u = {};
-  for (let i = 0; i < 26; ++i) u["Key" + String.fromCharCode(65 + i)] = 4 + i;
-  for (let i = 1; i <= 9; ++i) u["Digit" + i] = 29 + i;
-  u.Digit0 = 39;
-  Object.assign(u, {
-    Enter: 40, Escape: 41, Backspace: 42, Tab: 43, Space: 44, Minus: 45, Equal: 46, BracketLeft: 47,
-    BracketRight: 48, Backslash: 49, Semicolon: 51, Quote: 52, Backquote: 53, Comma: 54, Period: 55, Slash: 56,
-    CapsLock: 57, PrintScreen: 70, ScrollLock: 71, Pause: 72, Insert: 73, Home: 74, PageUp: 75, Delete: 76,
-    End: 77, PageDown: 78, ArrowRight: 79, ArrowLeft: 80, ArrowDown: 81, ArrowUp: 82, NumLock: 83,
-    NumpadDivide: 84, NumpadMultiply: 85, NumpadSubtract: 86, NumpadAdd: 87, NumpadEnter: 88, Numpad0: 98,
-    NumpadDecimal: 99, IntlBackslash: 100,
-  });
-  for (let i = 1; i <= 12; ++i) u["F" + i] = 57 + i;
-  for (let i = 1; i <= 9; ++i) u["Numpad" + i] = 88 + i;
-  return u;
-})();
+const PAGE_SETTINGS = ["embed", "touch-keys", "webgl"];
 
 // The page's address as the program's settings: ?clock=virtual&time=1000000 is
 // --clock=virtual --time=1000000.
 function argumentsFromAddress() {
   const args = [];
-  for (const [name, value] of new URLSearchParams(location.search)) args.push(value === "" ? "--" + name : `--${name}=${value}`);
+  for (const [name, value] of new URLSearchParams(location.search))
+    if (!PAGE_SETTINGS.includes(name)) args.push(value === "" ? "--" + name : `--${name}=${value}`);
   return args;
 }
 
-const CRC = (() => {
-  const t = new Uint32Array(256);
-  for (let n = 0; n < 256; ++n) {
-    let c = n;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    t[n] = c >>> 0;
-  }
-  return t;
-})();
+const address = new URLSearchParams(location.search);
 
-function chunk(type, data) {
-  const out = new Uint8Array(12 + data.length);
-  const view = new DataView(out.buffer);
-  view.setUint32(0, data.length);
-  for (let i = 0; i < 4; ++i) out[4 + i] = type.charCodeAt(i);
-  out.set(data, 8);
-  let c = 0xffffffff;
-  for (let i = 4; i < 8 + data.length; ++i) c = CRC[(c ^ out[i]) & 255] ^ (c >>> 8);
-  view.setUint32(8 + data.length, (c ^ 0xffffffff) >>> 0);
-  return out;
+// Waits that keep time: a message task first, then a timer from it, so that
+// a wait is never a timer set from a timer (those are held to 4 ms at least).
+const yieldChannel = new MessageChannel();
+const yielded = [];
+yieldChannel.port1.onmessage = () => yielded.shift()();
+function afterMessage(f) {
+  yielded.push(f);
+  yieldChannel.port2.postMessage(0);
 }
 
-// The picture as an indexed PNG, 320 x 200 with its palette, compressed by the
-// browser's own zlib stream.
-async function indexedPng(index, rgb) {
-  const rows = new Uint8Array(200 * 321);
-  for (let y = 0; y < 200; ++y) rows.set(index.subarray(y * 320, y * 320 + 320), y * 321 + 1);
-  const zlib = new Uint8Array(await new Response(new Blob([rows]).stream().pipeThrough(new CompressionStream("deflate"))).arrayBuffer());
-  const header = new Uint8Array(13);
-  const view = new DataView(header.buffer);
-  view.setUint32(0, 320);
-  view.setUint32(4, 200);
-  header.set([8, 3, 0, 0, 0], 8);
-  const parts = [new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", header), chunk("PLTE", rgb),
-                 chunk("IDAT", zlib), chunk("IEND", new Uint8Array(0))];
-  return new Blob(parts, {type: "image/png"});
+// The tab's storage, or null where the browser denies it (another site's
+// frame with third-party storage blocked).
+function tabStorage() {
+  try {
+    return window.sessionStorage;
+  } catch (e) {
+    return null;
+  }
 }
 
 class Tredici {
-  constructor(program, picture) {
-    this.program = program;
-    this.pictureName = picture;  // the file the program reads
-    this.ownKey = `tredici-picture-${program}`;
-    this.screen = document.getElementById("screen");
+  constructor(body) {
+    this.program = body.dataset.program;
+    this.pictureName = body.dataset.picture;  // the file the program reads
+    this.files = body.dataset;
+    this.ownKey = `tredici-picture-${this.program}`;
+    this.embed = address.get("embed") === "1";
     this.stage = document.getElementById("stage");
     this.statusLine = document.getElementById("status");
     this.log = document.getElementById("log");
-    this.picture = document.createElement("canvas");  // the 320 x 200 picture itself
-    this.picture.width = 320;
-    this.picture.height = 200;
-    this.pictureContext = this.picture.getContext("2d");
+    this.loading = document.getElementById("loading");
+    this.progress = document.getElementById("progress");
+    this.screenView = makeScreen(document.getElementById("screen"), address.get("webgl"));
+    this.screen = this.screenView.canvas;
+    this.rgba = new Uint8Array(256000);  // the last picture's colours
     this.keys = [];
-    this.pointer = {dx: 0, dy: 0, buttons: -1, restX: 0, restY: 0};
+    this.pointer = {dx: 0, dy: 0, buttons: -1, restX: 0, restY: 0, driver: false, visible: false};
     this.frames = 0;
     this.firstFrame = null;
     this.index = new Uint8Array(64000);
@@ -91,20 +65,29 @@ class Tredici {
     this.status = null;
     this.shotWanted = false;
     this.painting = false;
-    window.addEventListener("keydown", (e) => this.keydown(e));
+    this.userPaused = false;
+    this.options = {scale: 0, integer: false, square: false, pauseUnfocused: false};
+    if (this.embed) document.body.classList.add("embed");
+    this.screen.addEventListener("keydown", (e) => this.keydown(e));
     window.addEventListener("resize", () => this.draw());
     document.addEventListener("fullscreenchange", () => this.draw());
     this.screen.addEventListener("pointermove", (e) => this.move(e));
     this.screen.addEventListener("pointerdown", (e) => this.press(e));
     this.screen.addEventListener("pointerup", (e) => this.press(e));
+    this.screen.addEventListener("click", () => this.lockPointer());
     this.screen.addEventListener("contextmenu", (e) => e.preventDefault());
-    document.getElementById("fullscreen").addEventListener("click", () => this.fullScreen());
-    document.getElementById("screenshot").addEventListener("click", () => this.screenshot());
+    this.button("fullscreen", () => this.fullScreen());
+    this.button("screenshot", () => this.screenshot());
+    this.button("pause", () => this.togglePause());
+    if (!document.fullscreenEnabled) document.getElementById("fullscreen").hidden = true;
     // A picture of one's own, chosen or dropped: kept for this tab and read
     // by the program in place of the sample, from the start.
-    document.getElementById("picture").addEventListener("change", (e) => this.usePicture(e.target.files[0]));
-    document.getElementById("sample").addEventListener("click", () => {
-      sessionStorage.removeItem(this.ownKey);
+    const chooser = document.getElementById("picture");
+    this.button("choose", () => chooser.click());
+    chooser.addEventListener("change", (e) => this.usePicture(e.target.files[0]));
+    if (!tabStorage()) document.getElementById("choose").hidden = true;  // nowhere to keep one
+    this.button("sample", () => {
+      tabStorage().removeItem(this.ownKey);
       location.reload();
     });
     this.stage.addEventListener("dragover", (e) => {
@@ -117,25 +100,49 @@ class Tredici {
       this.stage.classList.remove("dropping");
       if (e.dataTransfer.files.length) this.usePicture(e.dataTransfer.files[0]);
     });
+    this.touchKeys();
     this.draw();
   }
 
+  button(id, f) { document.getElementById(id).addEventListener("click", f); }
+
+  // The on-screen keys: shown on touch screens and on request; each press is
+  // the key a keyboard would give, into the same queue.
+  touchKeys() {
+    const keys = document.getElementById("touch-keys");
+    const wanted = address.get("touch-keys");
+    keys.hidden = wanted === "off" || (wanted !== "on" && !matchMedia("(pointer: coarse)").matches);
+    for (const b of keys.querySelectorAll("button[data-key]")) {
+      b.addEventListener("click", () => {
+        if (b.dataset.key === "Pause") this.togglePause();
+        else if (this.status === null && !this.userPaused) this.keys.push(keyForName(b.dataset.key));
+      });
+    }
+  }
+
+  configure(o) {
+    this.options = o;
+    this.draw();
+  }
+
+  say(s) { this.statusLine.textContent = s; }
+
   async usePicture(file) {
     if (!file) return;
-    // Measured before it is read: a file of hundreds of megabytes would take
-    // the tab down. A photo from a phone is 3-12 MB; a PCX of 320 x 200 far less.
-    const MAX_BYTES = 50 * 1024 * 1024;
-    if (file.size > MAX_BYTES) {
-      this.text(`${file.name} is too large to keep (${file.size} bytes; 50 MB at most)\n`);
+    let pcx;
+    this.say(`Reading ${file.name}…`);
+    try {
+      pcx = await pictureToPcx(file, this.files.converter, this.files.converterWasm);
+    } catch (e) {
+      this.say(e.message);
       return;
     }
-    const bytes = new Uint8Array(await file.arrayBuffer());
     let text = "";
-    for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode(...bytes.subarray(i, i + 32768));
+    for (let i = 0; i < pcx.length; i += 32768) text += String.fromCharCode(...pcx.subarray(i, i + 32768));
     try {
-      sessionStorage.setItem(this.ownKey, JSON.stringify({name: file.name, data: btoa(text)}));
+      tabStorage().setItem(this.ownKey, JSON.stringify({name: file.name, data: btoa(text)}));
     } catch (e) {
-      this.text(`${file.name} is too large to keep (${bytes.length} bytes)\n`);
+      this.say(`${file.name} could not be kept for this tab (${e.message})`);
       return;
     }
     location.reload();
@@ -143,7 +150,7 @@ class Tredici {
 
   // Before the program starts: the picture of one's own, if there is one.
   placePicture() {
-    const own = sessionStorage.getItem(this.ownKey);
+    const store = tabStorage(), own = store && store.getItem(this.ownKey);
     if (!own) return;
     const {name, data} = JSON.parse(own);
     FS.writeFile("/" + this.pictureName, Uint8Array.from(atob(data), (c) => c.charCodeAt(0)));
@@ -151,62 +158,75 @@ class Tredici {
     document.getElementById("sample").hidden = false;
   }
 
-  // The picture's colours, a view of the program's memory: painted, never kept.
+  // The picture's colours, a view of the program's memory: copied, and
+  // painted at the page's own pace, once however many pictures came.
   show(rgba) {
-    const view = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-    this.pictureContext.putImageData(new ImageData(view, 320, 200), 0, 0);
+    this.rgba.set(rgba);
     this.frames++;
-    if (this.firstFrame === null) this.firstFrame = performance.now();
-    // Painted at the page's own pace, once however many pictures came.
+    if (this.firstFrame === null) {
+      this.firstFrame = performance.now();
+      this.loading.hidden = true;
+      this.say(`${this.program} is running. ${this.files.keys}`);
+      if (document.activeElement === document.body || !document.activeElement) this.screen.focus();
+    }
     if (!this.painting) {
       this.painting = true;
       requestAnimationFrame(() => {
         this.painting = false;
-        this.draw();
+        this.paint();
       });
     }
   }
 
-  // Sharp at 4:3: each picture pixel a block of whole device pixels, then
-  // one smooth step to the largest 4:3 box the page has, letterboxed.
+  paint() { this.screenView.draw(this.rgba); }
+
+  // The picture's box: the settings' shape and fit, in whole device pixels,
+  // the canvas's own pixels those of the box (WebGL) or 320 x 200 (2D).
   draw() {
     const ratio = window.devicePixelRatio || 1;
-    const w = this.stage.clientWidth, h = this.stage.clientHeight;
-    let bw = w, bh = Math.round(w * 3 / 4);
-    if (bh > h) { bh = h; bw = Math.round(h * 4 / 3); }
-    const kx = Math.max(1, Math.floor(bw * ratio / 320)), ky = Math.max(1, Math.floor(bh * ratio / 200));
-    if (this.screen.width !== 320 * kx || this.screen.height !== 200 * ky) {
-      this.screen.width = 320 * kx;
-      this.screen.height = 200 * ky;
+    let w = Math.floor(this.stage.clientWidth * ratio), h = Math.floor(this.stage.clientHeight * ratio);
+    const o = this.options;
+    if (o.scale > 0) {
+      w = Math.min(w, Math.round(320 * o.scale * ratio));
+      h = Math.min(h, Math.round((o.square ? 200 : 240) * o.scale * ratio));
     }
-    this.screen.style.width = bw + "px";
-    this.screen.style.height = bh + "px";
-    const c = this.screen.getContext("2d");
-    c.imageSmoothingEnabled = false;
-    c.drawImage(this.picture, 0, 0, this.screen.width, this.screen.height);
+    const r = fitPicture(w, h, o.integer, o.square);
+    this.screenView.size(r.w, r.h);
+    this.screen.style.width = r.w / ratio + "px";
+    this.screen.style.height = r.h / ratio + "px";
+    if (this.frames) this.paint();
   }
 
   keydown(e) {
-    if (this.status !== null || e.metaKey) return;
-    if (e.code === "F11" || (e.code === "Enter" && e.altKey)) {
-      e.preventDefault();
-      this.fullScreen();
-      return;
-    }
-    if (e.code === "F12") {
-      e.preventDefault();
-      this.screenshot();
-      return;
-    }
-    const usage = USAGES[e.code];
-    if (usage === undefined) return;
-    // The PC gets the key; with Ctrl the browser's own shortcut works too
-    // (reload, new tab), otherwise the page keeps it (F5, Backspace, Tab).
-    if (!e.ctrlKey) e.preventDefault();
-    this.keys.push(usage | (e.shiftKey ? 1 << 9 : 0) | (e.ctrlKey ? 1 << 10 : 0));
+    if (this.status !== null) return;
+    const k = keyFor(e);
+    if (!k) return;  // the browser's: focus, shortcuts, history
+    e.preventDefault();
+    if (k.page === "fullscreen") this.fullScreen();
+    else if (k.page === "screenshot") this.screenshot();
+    else if (k.page === "pause") this.togglePause();
+    else if (!this.userPaused) this.keys.push(k.key);
   }
 
   nextKey() { return this.keys.length ? this.keys.shift() : -1; }
+
+  togglePause() {
+    if (this.status !== null) return;
+    this.userPaused = !this.userPaused;
+    const b = document.getElementById("pause");
+    b.setAttribute("aria-pressed", String(this.userPaused));
+    b.textContent = this.userPaused ? "Go on" : "Pause";
+    this.screen.classList.toggle("paused", this.userPaused);
+    this.say(this.userPaused ? `${this.program} is paused. Pause goes on.` : `${this.program} is running. ${this.files.keys}`);
+  }
+
+  paused() {
+    return document.hidden || this.userPaused || (this.options.pauseUnfocused && !document.hasFocus());
+  }
+
+  wait(ms) {
+    return new Promise((resolve) => afterMessage(() => setTimeout(resolve, ms)));
+  }
 
   // The pointer's motion in mickeys: two a picture pixel, as in the window.
   move(e) {
@@ -220,9 +240,29 @@ class Tredici {
     this.pointer.dy += my;
   }
 
-  press(e) { this.pointer.buttons = e.buttons & 7; }
+  press(e) {
+    if (e.pointerType === "touch") e.preventDefault();
+    this.pointer.buttons = e.buttons & 7;
+  }
 
-  takePointer() {
+  // A program with a mouse gets the pointer itself (the desktop's arrow gone
+  // while the program shows its own); Esc gives it back.
+  lockPointer() {
+    if (!this.pointer.driver || this.status !== null || document.pointerLockElement === this.screen) return;
+    try {
+      const p = this.screen.requestPointerLock();
+      if (p && p.catch) p.catch(() => {});
+    } catch (e) {
+      // Refused (an iframe without allow-pointer-lock): the arrow stays, hidden over the picture.
+    }
+  }
+
+  takePointer(driver, visible) {
+    if (driver !== this.pointer.driver || visible !== this.pointer.visible) {
+      this.pointer.driver = driver;
+      this.pointer.visible = visible;
+      this.screen.classList.toggle("own-pointer", driver && visible);
+    }
     const p = {dx: this.pointer.dx, dy: this.pointer.dy, buttons: this.pointer.buttons};
     this.pointer.dx = this.pointer.dy = 0;
     this.pointer.buttons = -1;
@@ -230,12 +270,19 @@ class Tredici {
   }
 
   text(s) {
+    // emscripten's note that a server sent .wasm with another type is for
+    // whoever runs the server, not for the visitor.
+    if (/wasm streaming compile failed|falling back to ArrayBuffer instantiation/.test(s)) {
+      console.warn(s);
+      return;
+    }
     this.log.textContent += s;
   }
 
   fullScreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else this.stage.requestFullscreen();
+    if (!document.fullscreenEnabled) return;
+    const done = document.fullscreenElement ? document.exitFullscreen() : this.stage.requestFullscreen();
+    if (done && done.catch) done.catch((e) => this.say(`Full screen was refused (${e.message})`));
   }
 
   // The indexed picture is asked for only when a screenshot is: the program
@@ -275,25 +322,74 @@ class Tredici {
 
   ended(status) {
     this.status = status;
-    this.statusLine.textContent = `${this.program} ended with status ${status}. `;
+    if (document.pointerLockElement) document.exitPointerLock();
+    this.loading.hidden = true;
+    this.say(status === 0 ? `${this.program} has ended. ` : `${this.program} has ended with status ${status}. `);
     const again = document.createElement("button");
     again.id = "again";
+    again.type = "button";
     again.textContent = "Start again";
     again.addEventListener("click", () => location.reload());
     this.statusLine.appendChild(again);
+    again.focus();
+    if (this.embed && window.parent !== window)
+      window.parent.postMessage({tredici: "ended", program: this.program, status}, "*");
+  }
+
+  // Why the program cannot run, said where the picture would be.
+  failed(why) {
+    this.loading.hidden = true;
+    this.stage.classList.add("failed");
+    const p = document.createElement("p");
+    p.className = "message";
+    p.textContent = why;
+    this.stage.replaceChildren(p);
+    this.say(why);
   }
 }
 
-// The settings for the emscripten module of `program`, which reads `picture`.
-function tredici(program, picture) {
-  const t = new Tredici(program, picture);
+// Loads the program where it can run; says why where it cannot.
+function start() {
+  const body = document.body;
+  const t = new Tredici(body);
   window.tredici = t;
-  return {
+  if (location.protocol === "file:") {
+    t.failed(`${t.program} cannot run from a file:// address: the browser does not load WebAssembly from files. ` +
+             "Serve the folder (for example with scripts/serve-web.sh) and open its http:// address.");
+    return;
+  }
+  if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
+    t.failed(`${t.program} needs WebAssembly, which this browser has turned off or does not have.`);
+    return;
+  }
+  document.addEventListener("securitypolicyviolation", (e) => {
+    if (e.effectiveDirective === "script-src" || e.effectiveDirective === "script-src-elem" || e.effectiveDirective === "wasm-eval")
+      t.failed(`The site's Content-Security-Policy stops ${t.program} (${e.effectiveDirective} refuses ` +
+               `${e.blockedURI || "it"}); it needs script-src 'self' 'wasm-unsafe-eval'.`);
+  });
+  const files = body.dataset;
+  window.Module = {
     arguments: argumentsFromAddress(),
     tredici: t,
     print: (s) => t.text(s + "\n"),
     printErr: (s) => t.text(s + "\n"),
     onExit: (status) => t.ended(status),
     onRuntimeInitialized: () => t.placePicture(),
+    onAbort: (what) => t.failed(`${t.program} could not start: ${what}`),
+    locateFile: (path) => (path.endsWith(".wasm") ? files.wasm : path.endsWith(".data") ? files.data : path),
+    setStatus: (s) => {
+      const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(s);
+      if (m) {
+        t.progress.max = Number(m[2]);
+        t.progress.value = Number(m[1]);
+      }
+    },
   };
+  const script = document.createElement("script");
+  script.src = files.script;
+  script.onerror = () => t.failed(`${files.script} could not be loaded from the site: ${t.program} cannot start.`);
+  document.body.appendChild(script);
 }
+
+if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", start);
+else start();

@@ -1,42 +1,44 @@
-// Each page in headless chromium: the program runs on the page's canvas, the
-// picture it holds at retrace 72 on the virtual clock is the native headless
-// frame, a key ends it with status 0, and nothing is logged as an error.
-// Then, on the real clock, the time to the first frame and the CPU a second.
-// A picture of one's own, chosen on razir's page, is the one it shows.
-//     node page_test.mjs URL REFERENCES PICTURE
-// URL: where the pages are served; REFERENCES: a path under it holding
-// PROGRAM.png, each program's native frame, and razir-own.png, razir's over
-// PICTURE.
+// The pages in headless chromium, as visitors meet them.
+//  - Each program: the picture it holds at retrace 72 on the virtual clock is
+//    the native headless frame, shown on the page's canvas (WebGL, and the 2D
+//    canvas where WebGL is off), a key ends it with status 0, the end is said
+//    in the live status line, Start again takes focus, nothing is logged.
+//  - Keys: browser shortcuts and history keys stay the browser's, Tab leaves
+//    the picture for the buttons, Enter on a button is the button's, the keypad
+//    is a key; a phone's tap on the on-screen End ends razir.
+//  - A picture of one's own (PCX and PNG) gives the frame the native program
+//    shows over what the picture tool makes of it; a file that is not a
+//    picture, or is too large, is said.
+//  - The pointer: the program's follows the page's, the desktop arrow hidden.
+//  - Failures said in words: file://, no WebAssembly, a blocking CSP, a file
+//    missing; another site's frame without full screen; the embed mode.
+//  - On the real clock: time to the first picture (also on a slow link), the
+//    CPU at device-pixel ratios 1, 2 and 3, retraces handled on time, a
+//    hidden tab paused.
+//     node page_test.mjs URL OTHER-ORIGIN STRICT-CSP-URL BROKEN-URL WORK REFERENCES
 import {readFile} from "node:fs/promises";
-import {chromium} from "playwright-core";
+import {chromium, devices} from "playwright-core";
 
-const [base, refs, ownPicture] = process.argv.slice(2);
+const [base, otherOrigin, strictBase, brokenBase, work, refs] = process.argv.slice(2);
 const programs = [["razir", "KeyQ"], ["urti", "KeyQ"], ["davuz", "KeyQ"], ["showcase", "Escape"]];
-const browser = await chromium.launch({executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
-                                       args: ["--no-sandbox", "--disable-gpu"]});
+const executablePath = process.env.CHROMIUM || "/usr/bin/chromium";
+const launch = (args = []) => chromium.launch({executablePath, args: ["--no-sandbox", ...args]});
+// WebGL through SwiftShader (the machine has no GPU), and without WebGL at all.
+const browsers = {webgl: await launch(["--use-angle=swiftshader", "--enable-unsafe-swiftshader"]),
+                  flat: await launch(["--disable-gpu"])};
+const browser = browsers.webgl;
 let failed = false;
 const fail = (what) => { console.log("FAIL " + what); failed = true; };
+const held72 = `clock=virtual&time=1000000&hold=72`;
 
-for (const [program, key] of programs) {
-  const page = await browser.newPage({viewport: {width: 1024, height: 800}});
-  const errors = [];
-  page.on("console", (m) => { if (m.type() === "error") errors.push(m.text()); });
-  page.on("pageerror", (e) => errors.push(String(e)));
-  await page.goto(`${base}/${program}.html?clock=virtual&time=1000000&hold=72`);
-  await held(page);  // at retrace 72: the picture stays until a key
-  const result = await compare(page, `${refs}/${program}.png`);
-  console.log(`${program}: ${result.differ} of 64000 pixels differ from the native frame; ` +
-              `the page's canvas ${result.size.join(" x ")}, mean difference ${result.scaled.toFixed(2)}`);
-  if (result.differ !== 0) fail(`${program}: not the native frame`);
-  if (result.scaled > 2) fail(`${program}: the scaled canvas is not the picture`);
-  if (program === "razir") await screenshot(page, program);
-  await page.keyboard.press(key);
-  await page.waitForFunction(() => window.tredici.status !== null, null, {timeout: 30000});
-  const status = await page.evaluate(() => [window.tredici.status, document.getElementById("status").textContent]);
-  console.log(`${program}: ${status[1]}`);
-  if (status[0] !== 0) fail(`${program}: status ${status[0]}`);
-  if (errors.length) fail(`${program}: errors in the console: ${errors.join(" | ")}`);
-  await page.close();
+async function open(url, options = {}, b = browser) {
+  const context = await b.newContext({viewport: {width: 1024, height: 800}, ...options});
+  const page = await context.newPage();
+  page.errors = [];
+  page.on("console", (m) => { if (m.type() === "error") page.errors.push(m.text()); });
+  page.on("pageerror", (e) => page.errors.push(String(e)));
+  await page.goto(url);
+  return page;
 }
 
 // The frames stop coming once the program is held.
@@ -51,22 +53,29 @@ async function held(page) {
   }
 }
 
+const ended = (page) => page.waitForFunction(() => window.tredici.status !== null, null, {timeout: 30000});
+
+// The held picture against the native frame, and the canvas's own pixels,
+// drawn afresh, against the picture at the centre of each of its pixels.
 async function compare(page, ref) {
   return page.evaluate(async (ref) => {
-    const t = window.tredici;
-    const shown = t.pictureContext.getImageData(0, 0, 320, 200).data;
     const img = await createImageBitmap(await (await fetch(ref)).blob());
     const c = document.createElement("canvas");
     c.width = 320;
     c.height = 200;
-    const cx = c.getContext("2d");
-    cx.drawImage(img, 0, 0);
-    const want = cx.getImageData(0, 0, 320, 200).data;
+    c.getContext("2d").drawImage(img, 0, 0);
+    const want = c.getContext("2d").getImageData(0, 0, 320, 200).data;
+    const t = window.tredici, shown = t.rgba;
     let differ = 0;
     for (let i = 0; i < want.length; i += 4)
       if (want[i] !== shown[i] || want[i + 1] !== shown[i + 1] || want[i + 2] !== shown[i + 2]) ++differ;
-    // The page's canvas, scaled, against the picture sampled at its centre pixels.
-    const s = t.screen, sc = s.getContext("2d").getImageData(0, 0, s.width, s.height).data;
+    // Read back in the task that drew it (a WebGL canvas keeps no buffer after).
+    const s = t.screen, copy = document.createElement("canvas");
+    copy.width = s.width;
+    copy.height = s.height;
+    t.paint();
+    copy.getContext("2d").drawImage(s, 0, 0);
+    const sc = copy.getContext("2d").getImageData(0, 0, s.width, s.height).data;
     let sum = 0, n = 0;
     for (let y = 0; y < 200; y += 7)
       for (let x = 0; x < 320; x += 7) {
@@ -74,24 +83,53 @@ async function compare(page, ref) {
         for (let k = 0; k < 3; ++k) sum += Math.abs(sc[(sy * s.width + sx) * 4 + k] - want[(y * 320 + x) * 4 + k]);
         n += 3;
       }
-    return {differ, scaled: sum / n, size: [s.width, s.height, s.style.width, s.style.height]};
+    return {differ, scaled: sum / n, kind: t.screenView.kind, size: [s.width, s.height, s.style.width, s.style.height]};
   }, ref);
+}
+
+// --- each program, its picture, its end -----------------------------------
+for (const [kind, b] of Object.entries(browsers)) {
+  for (const [program, key] of kind === "webgl" ? programs : programs.slice(0, 1)) {
+    // WebGL asked for where it runs on the CPU; the 2D canvas is what such a browser gets by itself.
+    const page = await open(`${base}/${program}.html?${held72}${kind === "webgl" ? "&webgl=on" : ""}`, {}, b);
+    await held(page);
+    const result = await compare(page, `${refs}/${program}.png`);
+    console.log(`${program} (${result.kind}): ${result.differ} of 64000 pixels differ from the native frame; ` +
+                `canvas ${result.size.slice(0, 2).join(" x ")} shown at ${result.size.slice(2).join(" x ")}, ` +
+                `mean difference ${result.scaled.toFixed(2)}`);
+    if (result.kind !== (kind === "webgl" ? "webgl" : "2d")) fail(`${program}: drawn by ${result.kind}, not ${kind}`);
+    if (result.differ !== 0) fail(`${program}: not the native frame`);
+    if (result.scaled > 2) fail(`${program}: the canvas does not show the picture`);
+    const focused = await page.evaluate(() => document.activeElement.id);
+    if (focused !== "screen") fail(`${program}: the picture does not have focus on load (${focused})`);
+    if (program === "razir" && kind === "webgl") await screenshot(page, program);
+    await page.keyboard.press(key);
+    await ended(page);
+    const [status, said, live, again] = await page.evaluate(() => [window.tredici.status,
+      document.getElementById("status").textContent, document.getElementById("status").getAttribute("aria-live"),
+      document.activeElement.id]);
+    console.log(`${program}: "${said}"`);
+    if (status !== 0) fail(`${program}: status ${status}`);
+    if (!said.startsWith(`${program} has ended.`) || live !== "polite") fail(`${program}: the end is not said`);
+    if (again !== "again") fail(`${program}: Start again does not take focus (${again})`);
+    if (page.errors.length) fail(`${program}: errors in the console: ${page.errors.join(" | ")}`);
+    await page.context().close();
+  }
 }
 
 async function screenshot(page, program) {
   // The screenshot: an indexed PNG of 320 x 200 that shows the same picture.
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#screenshot")]);
+  await page.focus("#screen");
   const png = await readFile(await download.path());
   const indexed = png.readUInt32BE(16) === 320 && png.readUInt32BE(20) === 200 && png[24] === 8 && png[25] === 3;
   const same = await page.evaluate(async (b64) => {
-    const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-    const img = await createImageBitmap(new Blob([bytes], {type: "image/png"}));
+    const img = await createImageBitmap(new Blob([Uint8Array.from(atob(b64), (c) => c.charCodeAt(0))], {type: "image/png"}));
     const c = document.createElement("canvas");
     c.width = 320;
     c.height = 200;
     c.getContext("2d").drawImage(img, 0, 0);
-    const a = c.getContext("2d").getImageData(0, 0, 320, 200).data;
-    const b = window.tredici.pictureContext.getImageData(0, 0, 320, 200).data;
+    const a = c.getContext("2d").getImageData(0, 0, 320, 200).data, b = window.tredici.rgba;
     return a.every((v, i) => v === b[i]);
   }, png.toString("base64"));
   console.log(`${program}: screenshot ${download.suggestedFilename()}, ${png.length} bytes, ` +
@@ -99,34 +137,96 @@ async function screenshot(page, program) {
   if (!indexed || !same) fail(`${program}: the screenshot is not the indexed picture`);
 }
 
+// --- keys that are the browser's, focus, the keypad -------------------------
 {
-  // A picture of one's own on razir's page: the page starts again with it.
-  const page = await browser.newPage({viewport: {width: 1024, height: 800}});
-  await page.goto(`${base}/razir.html?clock=virtual&time=1000000&hold=72`);
+  const page = await open(`${base}/razir.html?${held72}`);
   await held(page);
-  await Promise.all([page.waitForNavigation(), page.setInputFiles("#picture", ownPicture)]);
-  await held(page);
-  const result = await compare(page, `${refs}/razir-own.png`);
-  const log = await page.evaluate(() => document.getElementById("log").textContent.trim());
-  console.log(`razir, a picture of one's own: ${result.differ} of 64000 pixels differ from the native frame (${log})`);
-  if (result.differ !== 0) fail("razir: not the picture chosen");
-  // A file far too large is refused before it is read, and the page stays.
-  const said = await page.evaluate(async () => {
-    await window.tredici.usePicture(new File([new Uint8Array(60 * 1024 * 1024)], "huge.pcx"));
-    return document.getElementById("log").textContent;
+  for (const combo of ["Control+Equal", "Control+KeyF", "Alt+ArrowLeft", "Meta+KeyC"]) {
+    await page.focus("#screen");
+    await page.keyboard.press(combo);
+  }
+  await page.waitForTimeout(1000);
+  let state = await page.evaluate(() => [window.tredici.status, window.tredici.keys.length]);
+  console.log(`razir: after Ctrl+=, Ctrl+F, Alt+Left and Meta+C: ${state[0] === null ? "still running" : "ended"}`);
+  if (state[0] !== null) fail("razir: a browser shortcut reached the program");
+  await page.focus("#screen");
+  await page.keyboard.press("Shift+Tab");
+  const focus = await page.evaluate(() => document.activeElement.tagName + "#" + document.activeElement.id);
+  console.log(`razir: Shift+Tab from the picture reaches ${focus}`);
+  if (focus !== "BUTTON#screenshot") fail("razir: Shift+Tab does not leave the picture for the buttons");
+  // Enter on the Pause button pauses (and the program gets no key); again, it goes on.
+  await page.evaluate(() => document.getElementById("pause").focus());
+  await page.keyboard.press("Enter");
+  state = await page.evaluate(() => [window.tredici.status, window.tredici.userPaused]);
+  await page.keyboard.press("Enter");
+  if (state[0] !== null || !state[1]) fail("razir: Enter on the Pause button did not pause, or reached the program");
+  const named = await page.evaluate(async () => {
+    const index = new DOMParser().parseFromString(await (await fetch("index.html")).text(), "text/html");
+    return [document.querySelector("h1") !== null, document.getElementById("screen").getAttribute("aria-label"),
+            document.getElementById("choose").tagName, index.querySelector("h1") !== null, index.querySelector("main") !== null];
   });
-  if (!said.includes("huge.pcx is too large to keep (62914560 bytes; 50 MB at most)"))
-    fail(`razir: a 60 MB picture was not refused: ${said}`);
-  await page.close();
+  console.log(`razir: h1 ${named[0]}, the picture named "${named[1]}", chooser a ${named[2]}; the index: h1 ${named[3]}, main ${named[4]}`);
+  if (!named[0] || !named[1] || named[2] !== "BUTTON" || !named[3] || !named[4]) fail("razir: the page is not named for screen readers");
+  await page.focus("#screen");
+  await page.keyboard.press("Numpad5");
+  await ended(page);
+  console.log("razir: the keypad's 5 ends it");
+  await page.context().close();
+}
+{
+  // A phone: the on-screen keys are there, finger-sized; a tap on End ends razir.
+  const page = await open(`${base}/razir.html?${held72}`, devices["Pixel 5"]);
+  await held(page);
+  const [hidden, height, touch] = await page.evaluate(() => {
+    const k = document.getElementById("touch-keys");
+    return [k.hidden, k.querySelector("button").getBoundingClientRect().height, getComputedStyle(document.getElementById("screen")).touchAction];
+  });
+  console.log(`razir on a phone: on-screen keys ${hidden ? "hidden" : "shown"}, ${height} px tall; touch-action ${touch}`);
+  if (hidden || height < 44 || touch !== "none") fail("razir: no finger-sized keys on a phone, or the picture pans");
+  await page.tap('#touch-keys button[data-key="Escape"]');
+  await ended(page);
+  console.log("razir on a phone: a tap on End ends it");
+  await page.context().close();
 }
 
-{
-  // The pointer: the page's moves reach the mouse driver, and the picture
-  // shows its pointer where they take it (showcase's last scene, held).
-  const page = await browser.newPage({viewport: {width: 1024, height: 800}});
-  await page.goto(`${base}/showcase.html?clock=virtual&time=1000000&hold=2300`);
+// --- a picture of one's own -------------------------------------------------
+for (const own of ["own.pcx", "own.png"]) {
+  const page = await open(`${base}/razir.html?${held72}`);
   await held(page);
-  const picture = () => page.evaluate(() => Array.from(window.tredici.pictureContext.getImageData(0, 0, 320, 200).data));
+  await Promise.all([page.waitForNavigation(), page.setInputFiles("#picture", `${work}/${own}`)]);
+  await held(page);
+  const result = await compare(page, `${refs}/razir-${own}.png`);
+  const log = await page.evaluate(() => document.getElementById("log").textContent.trim());
+  console.log(`razir over ${own}: ${result.differ} of 64000 pixels differ from the native frame over the tool's PCX (${log})`);
+  if (result.differ !== 0) fail(`razir: not the picture ${own} as the tool makes it`);
+  if (own === "own.png") {
+    await page.setInputFiles("#picture", `${work}/notes.png`);
+    await page.waitForFunction(() => /cannot be read/.test(document.getElementById("status").textContent));
+    const said = await page.evaluate(async () => {
+      const first = document.getElementById("status").textContent;
+      await window.tredici.usePicture(new File([new Uint8Array(60 * 1024 * 1024)], "huge.png"));
+      return [first, document.getElementById("status").textContent];
+    });
+    console.log(`razir: "${said[0]}"; "${said[1]}"`);
+    if (!said[0].includes("notes.png cannot be read as a picture")) fail("razir: a file that is no picture was not said");
+    if (!said[1].includes("huge.png is too large to read (62914560 bytes; 50 MB at most)")) fail("razir: 60 MB not refused");
+  }
+  await page.context().close();
+}
+
+// --- the pointer ------------------------------------------------------------
+{
+  // showcase's last scene, held: the page's moves reach the mouse driver, the
+  // picture shows the program's pointer where they take it, the desktop
+  // arrow is hidden over it, and a click asks for the pointer.
+  const page = await open(`${base}/showcase.html?clock=virtual&time=1000000&hold=2300`);
+  await held(page);
+  await page.evaluate(() => {
+    window.lockAsked = 0;
+    const s = document.getElementById("screen");
+    s.requestPointerLock = () => { window.lockAsked++; };
+  });
+  const picture = () => page.evaluate(() => Array.from(window.tredici.rgba));
   const box = await page.locator("#screen").boundingBox();
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   const before = await picture();
@@ -139,26 +239,74 @@ async function screenshot(page, program) {
       left = Math.min(left, i % 320);
       right = Math.max(right, i % 320);
     }
-  console.log(`showcase, the pointer: the picture changed from column ${left} to ${right} as the pointer moved`);
+  await page.mouse.click(box.x + 20, box.y + 20);
+  const [cursor, asked] = await page.evaluate(() => [getComputedStyle(document.getElementById("screen")).cursor, window.lockAsked]);
+  console.log(`showcase, the pointer: the picture changed from column ${left} to ${right}; desktop cursor "${cursor}", ` +
+              `pointer lock asked ${asked} time(s)`);
   if (right - left < 30) fail("showcase: the pointer did not follow the page's pointer");
-  await page.close();
+  if (cursor !== "none" || asked < 1) fail("showcase: two pointers over the picture");
+  await page.context().close();
 }
 
-// The real clock: time from navigation to the first frame, and the CPU the
-// page's main thread spends a second.
+// --- failures in words, other people's sites --------------------------------
+async function says(url, pattern, what, b = browser) {
+  const page = await open(url, {}, b);
+  try {
+    await page.waitForFunction((p) => new RegExp(p).test(document.getElementById("status").textContent), pattern.source,
+                               {timeout: 20000});
+  } catch (e) {
+    // Said below.
+  }
+  const said = await page.evaluate(() => document.getElementById("status").textContent);
+  console.log(`${what}: "${said}"`);
+  if (!pattern.test(said)) fail(`${what}: not said`);
+  await page.context().close();
+}
+await says(`file://${work}/site/razir.html`, /cannot run from a file:\/\/ address/, "from file://");
+await says(`${strictBase}/razir.html`, /Content-Security-Policy/, "a policy without wasm-unsafe-eval");
+await says(`${brokenBase}/razir.html`, /could not be loaded/, "a site without razir's script");
+{
+  const jitless = await launch(["--disable-gpu", "--js-flags=--jitless"]);
+  await says(`${base}/razir.html`, /needs WebAssembly/, "without WebAssembly (jitless)", jitless);
+  await jitless.close();
+}
+{
+  // In another site's 320 x 240 frame, without allow="fullscreen": the picture
+  // fills the frame, no Full screen button, and the parent hears of the end.
+  const src = encodeURIComponent(`${base}/razir.html?embed=1&${held72}`);
+  const page = await open(`${otherOrigin}/${refs}/embed.html?src=${src}`);
+  const frame = await (await page.waitForSelector("#frame")).contentFrame();
+  await frame.waitForFunction(() => window.tredici && window.tredici.frames > 0, null, {timeout: 30000});
+  await page.waitForTimeout(1500);
+  const [w, h, fullscreen] = await frame.evaluate(() => {
+    const r = document.getElementById("screen").getBoundingClientRect();
+    return [r.width, r.height, document.getElementById("fullscreen").hidden];
+  });
+  await frame.focus("#screen");
+  await page.keyboard.press("KeyQ");
+  await page.waitForFunction(() => window.messages.length > 0, null, {timeout: 20000});
+  const message = await page.evaluate(() => window.messages[0]);
+  console.log(`embedded in another site's 320 x 240 frame: picture ${w} x ${h}, Full screen ${fullscreen ? "hidden" : "shown"}; ` +
+              `the parent heard ${JSON.stringify(message)}`);
+  if (w < 318 || !fullscreen || message.tredici !== "ended" || message.status !== 0) fail("razir: embedded badly");
+  if (page.errors.length) fail(`embedded: errors ${page.errors.join(" | ")}`);
+  await page.context().close();
+}
+
+// --- the real clock -----------------------------------------------------------
+// Time to the first picture, and the CPU the page's main thread spends.
 for (const [program] of programs) {
-  const page = await browser.newPage({viewport: {width: 1024, height: 800}});
+  const page = await open(`${base}/${program}.html?time=1000000`);
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
-  await page.goto(`${base}/${program}.html?time=1000000`);
   await page.waitForFunction(() => window.tredici && window.tredici.firstFrame !== null, null, {timeout: 30000});
   const first = await page.evaluate(() => window.tredici.firstFrame);
   const metric = async () => Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
   const a = await metric();
-  await page.waitForTimeout(5000);
+  await page.waitForTimeout(4000);
   const b = await metric();
   const cpu = (b.TaskDuration - a.TaskDuration) / (b.Timestamp - a.Timestamp);
-  console.log(`${program}: first frame ${first.toFixed(0)} ms after navigation; ` +
+  console.log(`${program}: first picture ${first.toFixed(0)} ms after navigation; ` +
               `main thread busy ${(cpu * 100).toFixed(1)} % of the time on the real clock`);
   if (program === "razir") {
     // A hidden tab pauses the PC: no pictures meanwhile, and afterwards the
@@ -179,7 +327,68 @@ for (const [program] of programs) {
     if (during !== before) fail(`${program}: pictures came while the tab was hidden`);
     if (after - during < 5 || after - during > 15) fail(`${program}: not ten pictures a second after the pause`);
   }
-  await page.close();
+  await page.context().close();
 }
-await browser.close();
+{
+  // Retraces on time: davuz's own count at the end (?stats=on), after 5 s.
+  const page = await open(`${base}/davuz.html?stats=on`);
+  await page.waitForFunction(() => window.tredici && window.tredici.firstFrame !== null, null, {timeout: 30000});
+  await page.waitForTimeout(5000);
+  for (let i = 0; i < 3 && (await page.evaluate(() => window.tredici.status)) === null; ++i) {
+    await page.focus("#screen");
+    await page.keyboard.press("KeyQ");
+    await page.waitForTimeout(3000);
+  }
+  await ended(page);
+  const log = await page.evaluate(() => document.getElementById("log").textContent);
+  const m = /handled ([\d.]+) ms late at most, ([\d.]+) ms on average/.exec(log);
+  console.log(`davuz, pacing: ${m ? m[0] : log.trim()}`);
+  if (!m || Number(m[2]) > 2) fail("davuz: retraces handled more than 2 ms late on average");
+  await page.context().close();
+}
+{
+  // The CPU of the page at device-pixel ratios 1, 2 and 3: every renderer and
+  // the GPU process together, from the browser's own process list, davuz in a
+  // 1024 x 800 window. The machine has no GPU: chromium composites on the CPU,
+  // and WebGL (asked for) runs on SwiftShader.
+  const system = await browsers.flat.newBrowserCDPSession();
+  const cpu = async () => {
+    const {processInfo} = await system.send("SystemInfo.getProcessInfo");
+    const sum = (type) => processInfo.filter((p) => p.type === type).reduce((a, p) => a + p.cpuTime, 0);
+    return {renderer: sum("renderer"), gpu: sum("GPU"), at: performance.now()};
+  };
+  for (const [ratio, webgl] of [[1, "on"], [2, "on"], [3, "on"], [1, ""], [2, ""], [3, ""]]) {
+    const page = await open(`${base}/davuz.html?time=1000000&webgl=${webgl}`, {deviceScaleFactor: ratio}, browsers.flat);
+    await page.waitForFunction(() => window.tredici && window.tredici.firstFrame !== null, null, {timeout: 30000});
+    await page.waitForTimeout(1000);
+    const a = await cpu(), f0 = await page.evaluate(() => window.tredici.frames);
+    await page.waitForTimeout(5000);
+    const b = await cpu(), f1 = await page.evaluate(() => window.tredici.frames);
+    const seconds = (b.at - a.at) / 1000;
+    const [kind, w, h] = await page.evaluate(() => [window.tredici.screenView.kind, window.tredici.screen.width, window.tredici.screen.height]);
+    console.log(`davuz at DPR ${ratio}: ${kind} canvas ${w} x ${h}; renderer ${((b.renderer - a.renderer) / seconds * 100).toFixed(1)} % ` +
+                `+ GPU process ${((b.gpu - a.gpu) / seconds * 100).toFixed(1)} % of a core; ` +
+                `${((f1 - f0) / seconds).toFixed(1)} pictures a second`);
+    await page.context().close();
+  }
+}
+{
+  // A slow link (1.6 Mbit/s, 150 ms): the page's still and a progress bar
+  // until the first picture.
+  const page = await browser.newPage({viewport: {width: 1024, height: 800}});
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Network.enable");
+  await cdp.send("Network.emulateNetworkConditions", {offline: false, latency: 150, downloadThroughput: 200000,
+                                                      uploadThroughput: 90000});
+  await page.goto(`${base}/razir.html?time=1000000`, {waitUntil: "commit"});
+  await page.waitForSelector("#loading img", {timeout: 20000});
+  const shown = await page.evaluate(() => !document.getElementById("loading").hidden);
+  await page.waitForFunction(() => window.tredici && window.tredici.firstFrame !== null, null, {timeout: 60000});
+  const first = await page.evaluate(() => window.tredici.firstFrame);
+  console.log(`razir on a slow link: ${shown ? "the still and a progress bar" : "nothing"} while loading; ` +
+              `first picture ${first.toFixed(0)} ms after navigation`);
+  if (!shown) fail("razir: nothing shown while loading");
+  await page.context().close();
+}
+for (const b of Object.values(browsers)) await b.close();
 process.exit(failed ? 1 : 0);
