@@ -47,7 +47,8 @@ TEST(Quantise, ManyColoursBecomeTheNearestOf256ThatTheDacShows) {
     for (std::size_t i = 0; i < q.pixels.size(); ++i) {
         used.insert(shown(q, i));
         for (int c = 0; c < 3; ++c) {
-            double d = double(in.rgb[3 * i + std::size_t(c)]) - double(q.palette[std::size_t(q.pixels[i]) * 3 + std::size_t(c)]);
+            double d = double(in.rgb[3 * i + std::size_t(c)]) -
+                       double(q.palette[std::size_t(q.pixels[i]) * 3 + std::size_t(c)]);
             err += d * d;
         }
     }

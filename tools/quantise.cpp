@@ -22,8 +22,8 @@ struct Box {
 
 std::int64_t volume(const Box& c, const std::vector<std::int64_t>& m) {
     auto M = [&](int i, int j, int k) { return m[Moments::at(i, j, k)]; };
-    return M(c.r1, c.g1, c.b1) - M(c.r1, c.g1, c.b0) - M(c.r1, c.g0, c.b1) + M(c.r1, c.g0, c.b0) -
-           M(c.r0, c.g1, c.b1) + M(c.r0, c.g1, c.b0) + M(c.r0, c.g0, c.b1) - M(c.r0, c.g0, c.b0);
+    return M(c.r1, c.g1, c.b1) - M(c.r1, c.g1, c.b0) - M(c.r1, c.g0, c.b1) + M(c.r1, c.g0, c.b0) - M(c.r0, c.g1, c.b1) +
+           M(c.r0, c.g1, c.b0) + M(c.r0, c.g0, c.b1) - M(c.r0, c.g0, c.b0);
 }
 
 // The part of a volume below a cut along one axis (the box's own lower face
@@ -65,13 +65,12 @@ double best_cut(const Box& c, int dir, int first, int last, int& cut, const Sums
         Sums half{base.r + top(c, dir, i, m.r), base.g + top(c, dir, i, m.g), base.b + top(c, dir, i, m.b),
                   base.w + top(c, dir, i, m.w)};
         if (half.w == 0) continue;
-        double t = (double(half.r) * double(half.r) + double(half.g) * double(half.g) +
-                    double(half.b) * double(half.b)) /
-                   double(half.w);
+        double t =
+            (double(half.r) * double(half.r) + double(half.g) * double(half.g) + double(half.b) * double(half.b)) /
+            double(half.w);
         Sums rest{whole.r - half.r, whole.g - half.g, whole.b - half.b, whole.w - half.w};
         if (rest.w == 0) continue;
-        t += (double(rest.r) * double(rest.r) + double(rest.g) * double(rest.g) +
-              double(rest.b) * double(rest.b)) /
+        t += (double(rest.r) * double(rest.r) + double(rest.g) * double(rest.g) + double(rest.b) * double(rest.b)) /
              double(rest.w);
         if (t > best) {
             best = t;
@@ -105,8 +104,8 @@ bool split(Box& a, Box& b, const Moments& m) {
 // 8 bits as the DAC shows them: the 6-bit value nearest, and the byte whose
 // top six bits are it (the engine keeps those).
 std::uint8_t as_dac_shows(std::int64_t sum, std::int64_t count) {
-    std::int64_t v = (sum + count / 2) / count;                 // 0..255
-    std::uint8_t six = std::uint8_t((v * 63 + 127) / 255);     // 0..63
+    std::int64_t v = (sum + count / 2) / count;             // 0..255
+    std::uint8_t six = std::uint8_t((v * 63 + 127) / 255);  // 0..63
     return std::uint8_t(six << 2 | six >> 4);
 }
 
