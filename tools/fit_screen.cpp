@@ -34,7 +34,7 @@ RgbPicture fit_screen(const RgbPicture& in) {
     RgbPicture out;
     out.width = 320;
     out.height = 200;
-    out.rgb.assign(320 * 200 * 3, 0);
+    out.rgb.assign(std::size_t(320) * 200 * 3, 0);
     if (in.width <= 0 || in.height <= 0) return out;
     const std::int64_t W = in.width, H = in.height;
     // The screen is 4:3 as seen: 320 pixels across 4 units, 200 down 3.

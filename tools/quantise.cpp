@@ -7,13 +7,15 @@ namespace pictures {
 
 namespace {
 
-constexpr int SIDE = 33;  // 32 levels a component, and a zero plane for the sums
+constexpr std::size_t SIDE = 33;  // 32 levels a component, and a zero plane for the sums
 
 struct Moments {
     // Cumulative over [0, r] x [0, g] x [0, b]: count, component sums, sum of squares.
     std::vector<std::int64_t> w, r, g, b, sq;
     Moments() : w(SIDE * SIDE * SIDE), r(w.size()), g(w.size()), b(w.size()), sq(w.size()) {}
-    static std::size_t at(int i, int j, int k) { return std::size_t((i * SIDE + j) * SIDE + k); }
+    static std::size_t at(int i, int j, int k) {
+        return (std::size_t(i) * SIDE + std::size_t(j)) * SIDE + std::size_t(k);
+    }
 };
 
 struct Box {
@@ -152,9 +154,9 @@ Picture quantise(const RgbPicture& in) {
     // Cumulative sums, so that any box's sums are eight lookups.
     for (auto* v : {&m.w, &m.r, &m.g, &m.b, &m.sq}) {
         auto& t = *v;
-        for (int i = 1; i < SIDE; ++i)
-            for (int j = 1; j < SIDE; ++j)
-                for (int k = 1; k < SIDE; ++k)
+        for (int i = 1; i < int(SIDE); ++i)
+            for (int j = 1; j < int(SIDE); ++j)
+                for (int k = 1; k < int(SIDE); ++k)
                     t[Moments::at(i, j, k)] += t[Moments::at(i - 1, j, k)] + t[Moments::at(i, j - 1, k)] +
                                                t[Moments::at(i, j, k - 1)] - t[Moments::at(i - 1, j - 1, k)] -
                                                t[Moments::at(i - 1, j, k - 1)] - t[Moments::at(i, j - 1, k - 1)] +

@@ -15,11 +15,11 @@
 //  - On the real clock: time to the first picture (also on a slow link), the
 //    CPU at device-pixel ratios 1, 2 and 3, retraces handled on time, a
 //    hidden tab paused.
-//     node page_test.mjs URL OTHER-ORIGIN STRICT-CSP-URL BROKEN-URL WORK REFERENCES
+//     node page_test.mjs URL OTHER-ORIGIN STRICT-CSP-URL BROKEN-URL PLAIN-SERVER-URL WORK REFERENCES
 import {readFile} from "node:fs/promises";
 import {chromium, devices} from "playwright-core";
 
-const [base, otherOrigin, strictBase, brokenBase, work, refs] = process.argv.slice(2);
+const [base, otherOrigin, strictBase, brokenBase, plainBase, work, refs] = process.argv.slice(2);
 const programs = [["razir", "KeyQ"], ["urti", "KeyQ"], ["davuz", "KeyQ"], ["showcase", "Escape"]];
 const executablePath = process.env.CHROMIUM || "/usr/bin/chromium";
 const launch = (args = []) => chromium.launch({executablePath, args: ["--no-sandbox", ...args]});
@@ -248,6 +248,43 @@ for (const own of ["own.pcx", "own.png"]) {
   await page.context().close();
 }
 
+// --- the settings the page honours ------------------------------------------
+{
+  // The address, and the picture's box in CSS pixels (the stage is 1024 x 680: whole rows of 3 device pixels for integer).
+  const cases = [["aspect=square", 1024, 640], ["fit=integer", 800, 600], ["scale=2", 640, 480], ["", 906, 680]];
+  for (const [setting, w, h] of cases) {
+    const page = await open(`${base}/razir.html?${held72}&${setting}`, {viewport: {width: 1024, height: 760}});
+    await held(page);
+    const box = await page.evaluate(() => [window.tredici.screen.style.width, window.tredici.screen.style.height]);
+    console.log(`razir ?${setting || "(none)"}: the picture ${box.join(" x ")}`);
+    if (box[0] !== `${w}px` || box[1] !== `${h}px`) fail(`razir: ?${setting} gives ${box.join(" x ")}, not ${w} x ${h}`);
+    await page.context().close();
+  }
+  // ?focus-pause=on: the PC stops while the page has no focus.
+  const page = await open(`${base}/razir.html?time=1000000&focus-pause=on`);
+  await page.waitForFunction(() => window.tredici && window.tredici.frames > 0, null, {timeout: 30000});
+  await page.evaluate(() => { document.hasFocus = () => false; });
+  await page.waitForTimeout(300);
+  const before = await page.evaluate(() => window.tredici.frames);
+  await page.waitForTimeout(1000);
+  const during = await page.evaluate(() => window.tredici.frames);
+  console.log(`razir ?focus-pause=on: ${during - before} pictures in 1 s without focus`);
+  if (during !== before) fail("razir: ?focus-pause=on does not pause without focus");
+  await page.context().close();
+  // ?help: the page's own keys, not the window's.
+  const help = await open(`${base}/razir.html?help`);
+  await ended(help);
+  const text = await help.evaluate(() => document.getElementById("log").textContent);
+  if (text.includes("Ctrl+F10") || !text.includes("the page's Pause button")) fail(`razir: ?help lists keys the page lacks`);
+  else console.log("razir ?help: the page's keys");
+  await help.context().close();
+  // Without JavaScript: the page says what it needs.
+  const bare = await open(`${base}/razir.html`, {javaScriptEnabled: false});
+  const said = await bare.evaluate(() => document.body.innerText);
+  if (!said.includes("turn JavaScript on")) fail("razir: nothing said without JavaScript");
+  await bare.context().close();
+}
+
 // --- failures in words, other people's sites --------------------------------
 async function says(url, pattern, what, b = browser) {
   const page = await open(url, {}, b);
@@ -265,6 +302,16 @@ async function says(url, pattern, what, b = browser) {
 await says(`file://${work}/site/razir.html`, /cannot run from a file:\/\/ address/, "from file://");
 await says(`${strictBase}/razir.html`, /Content-Security-Policy/, "a policy without wasm-unsafe-eval");
 await says(`${brokenBase}/razir.html`, /could not be loaded/, "a site without razir's script");
+{
+  // A server that sends .wasm as octet-stream: emscripten's note about it is
+  // for the console, not the visitor's log.
+  const page = await open(`${plainBase}/razir.html?${held72}`);
+  await held(page);
+  const log = await page.evaluate(() => document.getElementById("log").textContent);
+  console.log(`a server without application/wasm: the log says "${log.trim()}"`);
+  if (/wasm|instantiation/i.test(log)) fail("razir: the visitor sees the server's wasm type");
+  await page.context().close();
+}
 {
   const jitless = await launch(["--disable-gpu", "--js-flags=--jitless"]);
   await says(`${base}/razir.html`, /needs WebAssembly/, "without WebAssembly (jitless)", jitless);

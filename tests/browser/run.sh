@@ -65,13 +65,14 @@ JS
 cp -r "$work/site" "$work/broken"
 rm "$work/broken"/razir.*.js*
 free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
-port=$(free_port) strict=$(free_port) broken=$(free_port) other=$(free_port)
+port=$(free_port) strict=$(free_port) broken=$(free_port) other=$(free_port) plain=$(free_port)
 python3 "$root/scripts/serve-web.py" "$work/site" "$port" >"$work/server.log" 2>&1 &
 python3 "$root/scripts/serve-web.py" "$work/site" "$strict" "--csp=default-src 'self'; script-src 'self'" \
     >/dev/null 2>&1 &
 python3 "$root/scripts/serve-web.py" "$work/broken" "$broken" >/dev/null 2>&1 &
 python3 "$root/scripts/serve-web.py" "$work/site" "$other" "--csp=" >/dev/null 2>&1 &  # another site, its own policy
-for p in "$port" "$strict" "$broken" "$other"; do
+python3 -m http.server --bind 127.0.0.1 --directory "$work/site" "$plain" >/dev/null 2>&1 &  # no types, no policy
+for p in "$port" "$strict" "$broken" "$other" "$plain"; do
     for _ in $(seq 50); do curl -sf "http://127.0.0.1:$p/index.html" >/dev/null && break; sleep 0.1; done
 done
 # What the server sends: types, compression and caching as a site should.
@@ -89,4 +90,4 @@ mkdir -p "$node_dir"
 cp "$here/package.json" "$here/package-lock.json" "$here/page_test.mjs" "$node_dir/"
 [ -d "$node_dir/node_modules/playwright-core" ] || (cd "$node_dir" && npm ci --no-audit --no-fund >/dev/null)
 node "$node_dir/page_test.mjs" "http://127.0.0.1:$port" "http://localhost:$other" "http://127.0.0.1:$strict" \
-    "http://127.0.0.1:$broken" "$work" test-refs
+    "http://127.0.0.1:$broken" "http://127.0.0.1:$plain" "$work" test-refs
