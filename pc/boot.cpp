@@ -64,7 +64,7 @@ void Machine::boot(const Settings& s) {
     for (const Wanted& w : wanted) {
         if (w.path.empty()) continue;
         std::unique_ptr<pc_host::Recorder> r;
-        if (drivers.make_recorder) r = drivers.make_recorder(w.kind, w.path, s.record_size);
+        if (drivers.make_recorder) r = drivers.make_recorder(w.kind, w.path, s.record_size, s.look);
         if (!r) {
             std::fprintf(stderr, "tredici: %s: this build cannot write that kind of file\n",
                          s.name_of(w.option).c_str());

@@ -178,6 +178,15 @@ const std::vector<SettingDef> TABLE = {
          else return false;
          return true;
      }},
+    {"look", "TREDICI_LOOK", "LOOK", "sharp or crt", "sharp",
+     "crt: scanlines, an aperture grille and a little bloom, in the window, the page (WebGL), screenshots, and PNG "
+     "and video recorded at 4:3 or 5x6 (never GIF: a CRT picture has far more than 256 colours)",
+     [](S& s, const std::string& v) {
+         if (v == "sharp") s.look = Look::Sharp;
+         else if (v == "crt") s.look = Look::Crt;
+         else return false;
+         return true;
+     }},
     {"vsync", "TREDICI_VSYNC", "ON/OFF", "on or off", "on", "the window presents in step with the monitor",
      [](S& s, const std::string& v) { return on_off(v, s.vsync); }},
     {"focus-pause", "TREDICI_FOCUS_PAUSE", "ON/OFF", "on or off", "off", "pause while the window is not focused",

@@ -14,6 +14,8 @@
 // Recording sizes: 320 x 200; 640 x 480 (4:3, rows 2 or 3 tall); 1600 x
 // 1200 (4:3 exactly, every pixel a whole 5 x 6 block).
 enum class RecordSize { Native, FourThree, FiveBySix };
+// How a scaled picture looks: sharp pixels, or a CRT's lines and grille.
+enum class Look { Sharp, Crt };
 inline int record_width(RecordSize s) {
     return s == RecordSize::FourThree ? 640 : s == RecordSize::FiveBySix ? 1600 : 320;
 }
@@ -45,6 +47,7 @@ struct Settings {
     int scale = 0;                 // window: 0 = largest that fits
     Fit fit = Fit::Smooth;
     Aspect aspect = Aspect::FourThree;
+    Look look = Look::Sharp;
     bool vsync = true;
     bool pause_unfocused = false;
     std::string shots;                                // screenshot folder; empty: the pictures folder's tredici/

@@ -29,7 +29,7 @@ struct Drivers {
     const DisplayDriver* displays = nullptr;  // tried in order when the host is auto
     std::size_t display_count = 0;
     // A recorder of that kind into `path`, or null when this build cannot make one.
-    std::unique_ptr<Recorder> (*make_recorder)(RecordingKind, const std::string& path, RecordSize) = nullptr;
+    std::unique_ptr<Recorder> (*make_recorder)(RecordingKind, const std::string& path, RecordSize, Look) = nullptr;
 };
 
 // The table in use: the hosts library's, or none.

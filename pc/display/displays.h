@@ -18,6 +18,7 @@ struct WindowOptions {
     std::string shots;   // screenshot folder; empty: the default
     bool stats = false;  // say at the end how many pictures were shown and dropped
     bool fullscreen = false;
+    bool crt = false;  // the CRT look
 };
 bool window_available();  // a display is named in the environment
 std::unique_ptr<pc_host::Display> make_window(const WindowOptions& options, std::string& why);
@@ -36,6 +37,6 @@ std::unique_ptr<pc_host::Display> make_terminal(const TerminalOptions& options, 
 // the settings say.
 struct PageOptions {
     int scale = 0;  // 0: the largest that fits
-    bool integer = false, square = false, pause_unfocused = false;
+    bool integer = false, square = false, pause_unfocused = false, crt = false;
 };
 std::unique_ptr<pc_host::Display> make_page(const PageOptions& options);

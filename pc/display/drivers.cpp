@@ -17,6 +17,7 @@ std::unique_ptr<pc_host::Display> page(const Settings& s, const std::string&, st
     o.integer = s.fit == Settings::Fit::Integer;
     o.square = s.aspect == Settings::Aspect::Square;
     o.pause_unfocused = s.pause_unfocused;
+    o.crt = s.look == Look::Crt;
     return make_page(o);
 }
 #elif defined(TREDICI_HAVE_SDL2)
@@ -31,6 +32,7 @@ std::unique_ptr<pc_host::Display> window(const Settings& s, const std::string& p
     o.shots = s.shots;
     o.stats = s.stats;
     o.fullscreen = s.fullscreen;
+    o.crt = s.look == Look::Crt;
     return make_window(o, why);
 }
 #endif
@@ -61,10 +63,11 @@ const pc_host::DisplayDriver DISPLAYS[] = {
 // clang-format on
 
 std::unique_ptr<pc_host::Recorder> make_recorder(pc_host::RecordingKind kind, const std::string& path,
-                                                 RecordSize size) {
+                                                 RecordSize size, Look look) {
+    const bool crt = look == Look::Crt;
     switch (kind) {
-    case pc_host::RecordingKind::LastPng: return make_last_png_recorder(path, size);
-    case pc_host::RecordingKind::PngFrames: return make_png_frames_recorder(path, size);
+    case pc_host::RecordingKind::LastPng: return make_last_png_recorder(path, size, crt);
+    case pc_host::RecordingKind::PngFrames: return make_png_frames_recorder(path, size, crt);
     case pc_host::RecordingKind::Gif:
 #ifdef TREDICI_HAVE_GIF
         return make_gif_recorder(path, size);
@@ -73,7 +76,7 @@ std::unique_ptr<pc_host::Recorder> make_recorder(pc_host::RecordingKind kind, co
 #endif
     case pc_host::RecordingKind::Video:
 #ifdef TREDICI_HAVE_VIDEO
-        return make_video_recorder(path, size);
+        return make_video_recorder(path, size, crt);
 #else
         return nullptr;
 #endif

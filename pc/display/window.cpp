@@ -33,6 +33,7 @@
 #include "pc/display/layout.h"
 #include "pc/display/mailbox.h"
 #include "pc/record/screenshots.h"
+#include "pc/display/crt_look.h"
 #include "pc/display/sharp_scaler.h"
 
 namespace {
@@ -419,7 +420,49 @@ private:
         else draw_with_cpu();
     }
 
+    // The CRT look for a picture of w x h window pixels.
+    const CrtLook& crt(int w, int h) {
+        crt_.resize(w, h, CrtLook::Layout::Xrgb32);
+        return crt_;
+    }
+
+    // The CRT look on a renderer: the picture scaled sharp and lined on the
+    // CPU into a texture of the window's pixels, drawn once as it is (SDL's
+    // renderer has no shaders of its own).
+    bool draw_crt_with_gpu(const Rect& d) {
+        if (!crt(d.w, d.h).active()) return false;
+        if (!crt_texture_ || crt_w_ != d.w || crt_h_ != d.h) {
+            if (crt_texture_) SDL_DestroyTexture(crt_texture_);
+            crt_texture_ =
+                SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, d.w, d.h);
+            if (!crt_texture_) return false;
+            SDL_SetTextureBlendMode(crt_texture_, SDL_BLENDMODE_NONE);
+            crt_w_ = d.w;
+            crt_h_ = d.h;
+        }
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(crt_texture_, nullptr, &pixels, &pitch) != 0) return false;
+        frame_to_rgb(showing(), rgb_.data(), Frame::W, PixelFormat::Rgb, paused());
+        scaler_.resize(d.w, d.h);
+        scaler_.scale(rgb_.data(), static_cast<std::uint32_t*>(pixels), pitch / 4);
+        crt_.apply(static_cast<std::uint8_t*>(pixels), pitch);
+        SDL_UnlockTexture(crt_texture_);
+        SDL_SetRenderTarget(renderer_, nullptr);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        SDL_Rect to{d.x, d.y, d.w, d.h};
+        SDL_RenderCopy(renderer_, crt_texture_, nullptr, &to);
+        SDL_RenderPresent(renderer_);
+        return true;
+    }
+
     void draw_with_gpu() {
+        if (o_.crt) {
+            int w = 0, h = 0;
+            SDL_GetRendererOutputSize(renderer_, &w, &h);
+            if (draw_crt_with_gpu(fit_picture(w, h, o_.integer, o_.square))) return;
+        }
         // Straight into the texture's own memory.
         void* pixels = nullptr;
         int pitch = 0;
@@ -479,10 +522,13 @@ private:
         if (direct) {
             auto* base = static_cast<std::uint32_t*>(s->pixels);
             int pitch = s->pitch / 4;
-            scaler_.scale(rgb_.data(), base + std::size_t(d.y) * std::size_t(pitch) + std::size_t(d.x), pitch);
+            std::uint32_t* at = base + std::size_t(d.y) * std::size_t(pitch) + std::size_t(d.x);
+            scaler_.scale(rgb_.data(), at, pitch);
+            if (o_.crt) crt(d.w, d.h).apply(reinterpret_cast<std::uint8_t*>(at), s->pitch);
         } else {
             scaled_.resize(std::size_t(d.w) * std::size_t(d.h));
             scaler_.scale(rgb_.data(), scaled_.data(), d.w);
+            if (o_.crt) crt(d.w, d.h).apply(reinterpret_cast<std::uint8_t*>(scaled_.data()), std::ptrdiff_t(d.w) * 4);
             SDL_ConvertPixels(d.w, d.h, SDL_PIXELFORMAT_ARGB8888, scaled_.data(), d.w * 4, s->format->format,
                               static_cast<std::uint8_t*>(s->pixels) + std::ptrdiff_t(d.y) * s->pitch +
                                   std::ptrdiff_t(d.x) * s->format->BytesPerPixel,
@@ -556,12 +602,14 @@ private:
     void screenshot() {
         if (!have_frame_) return;
         std::string error, name;
-        if (save_screenshot(o_.shots, o_.title, *shown_, o_.square, name, error))
+        if (save_screenshot(o_.shots, o_.title, *shown_, o_.square, name, error, o_.crt))
             std::fprintf(stderr, "tredici: screenshot %s\n", name.c_str());
         else std::fprintf(stderr, "tredici: could not write the screenshot: %s\n", error.c_str());
     }
 
     void close_window() {
+        if (crt_texture_) SDL_DestroyTexture(crt_texture_);
+        crt_texture_ = nullptr;
         if (sharp_) SDL_DestroyTexture(sharp_);
         if (picture_) SDL_DestroyTexture(picture_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
@@ -615,6 +663,9 @@ private:
     SDL_Texture* sharp_ = nullptr;
     int sharp_kx_ = 0, sharp_ky_ = 0;
     SharpScaler scaler_;
+    CrtLook crt_;
+    SDL_Texture* crt_texture_ = nullptr;
+    int crt_w_ = 0, crt_h_ = 0;
     std::vector<std::uint32_t> rgb_, scaled_;
     int surface_w_ = 0, surface_h_ = 0;
     std::unique_ptr<Frame> shown_ = std::make_unique<Frame>();

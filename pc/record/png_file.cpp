@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/output_file.h"
+#include "pc/display/crt_look.h"
 #include "pc/record/recorders.h"
 
 #ifdef TREDICI_HAVE_PNG
@@ -60,7 +61,17 @@ bool write_rows(files::OutputFile& out, int width, int height, int colour_type, 
     return false;
 }
 
-bool write_indexed(files::OutputFile& out, const Frame& frame, std::string& error, RecordSize size, bool fast) {
+// The CRT look has far more than 256 colours: an RGB file.
+bool write_crt(files::OutputFile& out, const Frame& frame, std::string& error, int w, int h, bool fast) {
+    std::vector<std::uint8_t> pixels = crt_rgb(frame, w, h);
+    std::vector<png_bytep> rows(static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) rows[std::size_t(y)] = &pixels[std::size_t(y) * std::size_t(w) * 3];
+    return write_rows(out, w, h, PNG_COLOR_TYPE_RGB, nullptr, rows, error, fast);
+}
+
+bool write_indexed(files::OutputFile& out, const Frame& frame, std::string& error, RecordSize size, bool fast,
+                   bool crt = false) {
+    if (crt && size != RecordSize::Native) return write_crt(out, frame, error, record_width(size), record_height(size), fast);
     std::vector<png_color> pal(256);
     for (std::size_t i = 0; i < 256; ++i) pal[i] = {frame.rgb[i * 3], frame.rgb[i * 3 + 1], frame.rgb[i * 3 + 2]};
     if (size != RecordSize::Native) {
@@ -89,10 +100,15 @@ bool write_png_indexed(const std::string& path, const Frame& frame, std::string&
 }
 
 bool write_png_scaled(const std::string& path, const Frame& frame, int width, int height, std::string& error,
-                      bool replace) {
+                      bool replace, bool crt) {
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
         error = files::quoted(path) + ": no such picture size";
         return false;
+    }
+    if (crt) {
+        files::OutputFile out;
+        out.open(path, replace);
+        return write_crt(out, frame, error, width, height, false);
     }
     std::vector<png_byte> pixels(std::size_t(width) * height * 3);
     for (int y = 0; y < height; ++y)
@@ -114,7 +130,7 @@ namespace {
 
 class LastPngRecorder : public pc_host::Recorder {
 public:
-    LastPngRecorder(std::string path, RecordSize size) : path_(std::move(path)), size_(size) {}
+    LastPngRecorder(std::string path, RecordSize size, bool crt) : path_(std::move(path)), size_(size), crt_(crt) {}
     void present(const Frame& f) override {
         if (f.mode == 0x13) {
             last_ = f;
@@ -123,7 +139,9 @@ public:
     }
     void finish() override {
         std::string error;
-        if (have_ && !write_png_indexed(path_, last_, error, true, size_)) {
+        files::OutputFile out;
+        if (have_) out.open(path_, true);
+        if (have_ && !write_indexed(out, last_, error, size_, false, crt_)) {
             std::fprintf(stderr, "tredici: could not write %s\n", error.c_str());
             failed_ = true;
         }
@@ -133,6 +151,7 @@ public:
 private:
     std::string path_;
     RecordSize size_;
+    bool crt_;
     bool failed_ = false;
     Frame last_;
     bool have_ = false;
@@ -143,7 +162,8 @@ private:
 // replaced, never followed, and the folder's path may change meanwhile.
 class PngFramesRecorder : public pc_host::Recorder {
 public:
-    PngFramesRecorder(std::string folder, RecordSize size) : folder_(std::move(folder)), size_(size) {}
+    PngFramesRecorder(std::string folder, RecordSize size, bool crt)
+        : folder_(std::move(folder)), size_(size), crt_(crt) {}
     ~PngFramesRecorder() override {
         if (dirfd_ >= 0) ::close(dirfd_);
     }
@@ -160,7 +180,7 @@ public:
         files::OutputFile out;
         out.open_in(dirfd_, folder_, name);
         std::string error;
-        if (!write_indexed(out, f, error, size_, true)) {
+        if (!write_indexed(out, f, error, size_, true, crt_)) {
             std::fprintf(stderr, "tredici: could not write %s; no more frames are recorded\n", error.c_str());
             failed_ = true;
             return;
@@ -203,16 +223,17 @@ private:
     std::uint64_t previous_version_ = 0;  // the picture the file of previous_ holds
     int dirfd_ = -1;
     RecordSize size_;
+    bool crt_;
     bool failed_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<pc_host::Recorder> make_last_png_recorder(const std::string& path, RecordSize size) {
-    return std::make_unique<LastPngRecorder>(path, size);
+std::unique_ptr<pc_host::Recorder> make_last_png_recorder(const std::string& path, RecordSize size, bool crt) {
+    return std::make_unique<LastPngRecorder>(path, size, crt);
 }
-std::unique_ptr<pc_host::Recorder> make_png_frames_recorder(const std::string& folder, RecordSize size) {
-    return std::make_unique<PngFramesRecorder>(folder, size);
+std::unique_ptr<pc_host::Recorder> make_png_frames_recorder(const std::string& folder, RecordSize size, bool crt) {
+    return std::make_unique<PngFramesRecorder>(folder, size, crt);
 }
 
 #else  // built without libpng
@@ -221,11 +242,11 @@ bool write_png_indexed(const std::string& path, const Frame&, std::string& error
     error = files::quoted(path) + ": this build has no PNG writer";
     return false;
 }
-bool write_png_scaled(const std::string& path, const Frame&, int, int, std::string& error, bool) {
+bool write_png_scaled(const std::string& path, const Frame&, int, int, std::string& error, bool, bool) {
     error = files::quoted(path) + ": this build has no PNG writer";
     return false;
 }
-std::unique_ptr<pc_host::Recorder> make_last_png_recorder(const std::string&, RecordSize) { return nullptr; }
-std::unique_ptr<pc_host::Recorder> make_png_frames_recorder(const std::string&, RecordSize) { return nullptr; }
+std::unique_ptr<pc_host::Recorder> make_last_png_recorder(const std::string&, RecordSize, bool) { return nullptr; }
+std::unique_ptr<pc_host::Recorder> make_png_frames_recorder(const std::string&, RecordSize, bool) { return nullptr; }
 
 #endif

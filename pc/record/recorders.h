@@ -3,16 +3,20 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pc/config.h"
 #include "pc/frame.h"
 #include "pc/recorder.h"
 
-std::unique_ptr<pc_host::Recorder> make_last_png_recorder(const std::string& path, RecordSize size);
-std::unique_ptr<pc_host::Recorder> make_png_frames_recorder(const std::string& folder, RecordSize size);
+// With `crt`, a PNG of 4:3 or 5x6 has the CRT look (and is truecolour); a
+// native one cannot (there is no room for lines).
+std::unique_ptr<pc_host::Recorder> make_last_png_recorder(const std::string& path, RecordSize size, bool crt = false);
+std::unique_ptr<pc_host::Recorder> make_png_frames_recorder(const std::string& folder, RecordSize size,
+                                                            bool crt = false);
 std::unique_ptr<pc_host::Recorder> make_gif_recorder(const std::string& path, RecordSize size);  // null without giflib
 // MP4 (H.264) or WebM (VP9) by the name's ending; built with FFmpeg's libraries only.
-std::unique_ptr<pc_host::Recorder> make_video_recorder(const std::string& path, RecordSize size);
+std::unique_ptr<pc_host::Recorder> make_video_recorder(const std::string& path, RecordSize size, bool crt = false);
 
 // Written through files::OutputFile: complete or not at all. On failure
 // `error` names the file and what happened. With `replace` false a file
@@ -20,6 +24,7 @@ std::unique_ptr<pc_host::Recorder> make_video_recorder(const std::string& path, 
 // frames written by the thousand.
 bool write_png_indexed(const std::string& path, const Frame& frame, std::string& error, bool replace = true,
                        RecordSize size = RecordSize::Native, bool fast = false);
-// An RGB copy enlarged to width x height (nearest pixel), for a 4:3 picture.
+// An RGB copy enlarged to width x height (nearest pixel), for a 4:3 picture;
+// with `crt`, in the CRT look.
 bool write_png_scaled(const std::string& path, const Frame& frame, int width, int height, std::string& error,
-                      bool replace = true);
+                      bool replace = true, bool crt = false);

@@ -66,7 +66,7 @@ std::string default_screenshot_folder() {
 }
 
 bool save_screenshot(const std::string& folder_setting, const std::string& program, const Frame& frame, bool square,
-                     std::string& name, std::string& error) {
+                     std::string& name, std::string& error, bool crt) {
     std::string folder = folder_setting.empty() ? default_screenshot_folder() : folder_setting;
     if (!make_folders(folder, error)) return false;
     for (int n = 1; n < 100000; ++n) {
@@ -79,8 +79,8 @@ bool save_screenshot(const std::string& folder_setting, const std::string& progr
         if (::lstat(small.c_str(), &st) == 0 || ::lstat(large.c_str(), &st) == 0) continue;
         name = small;
         if (!write_png_indexed(small, frame, error, false)) return false;
-        // Whole blocks: 5 x 6 (1600 x 1200, 4:3 exactly), or 4 x 4 with square pixels.
-        if (write_png_scaled(large, frame, square ? 1280 : 1600, square ? 800 : 1200, error, false)) return true;
+        // Whole blocks: 5 x 6 (1600 x 1200, 4:3 exactly), or 4 x 4 with square pixels; with the CRT look, in it.
+        if (write_png_scaled(large, frame, square ? 1280 : 1600, square ? 800 : 1200, error, false, crt)) return true;
         ::unlink(small.c_str());  // both or neither: a pair is one screenshot
         return false;
     }

@@ -13,5 +13,6 @@ std::string default_screenshot_folder();
 
 // Saves `frame` as PROGRAM-shot-NNN.png and PROGRAM-shot-NNN-4x3.png (or
 // -16x10.png with square pixels). `name` is the first file's path.
+// With `crt`, the enlarged copy is in the CRT look (the indexed one stays as it is).
 bool save_screenshot(const std::string& folder, const std::string& program, const Frame& frame, bool square,
-                     std::string& name, std::string& error);
+                     std::string& name, std::string& error, bool crt = false);

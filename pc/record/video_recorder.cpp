@@ -18,6 +18,7 @@ extern "C" {
 #include <vector>
 
 #include "files/output_file.h"
+#include "pc/display/crt_look.h"
 #include "pc/record/recorders.h"
 #include "pc/timing.h"
 
@@ -44,7 +45,7 @@ std::string av_message(int error) {
 
 class VideoRecorder : public pc_host::Recorder {
 public:
-    VideoRecorder(std::string path, RecordSize size) : path_(std::move(path)) {
+    VideoRecorder(std::string path, RecordSize size, bool crt) : path_(std::move(path)), crt_(crt) {
         // 4:3 exactly: 1600 x 1200 (each pixel 5 x 6; also for native), or 640 x 480 when asked.
         if (size == RecordSize::FourThree) width_ = 640, height_ = 480;
         webm_ = ends_with(path_, ".webm");
@@ -195,6 +196,10 @@ private:
             fail("out of memory");
             return;
         }
+        if (crt_) {
+            look_.resize(width_, height_, CrtLook::Layout::Rgb24);
+            look_.apply(rgb_.data(), std::ptrdiff_t(width_) * 3);
+        }
         const std::uint8_t* planes[1] = {rgb_.data()};
         const int strides[1] = {width_ * 3};
         sws_scale(scaler_, planes, strides, 0, height_, frame_->data, frame_->linesize);
@@ -267,6 +272,8 @@ private:
     }
 
     std::string path_;
+    bool crt_;
+    CrtLook look_;
     bool webm_ = false;
     int width_ = 1600, height_ = 1200;
     files::OutputFile out_;
@@ -286,6 +293,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<pc_host::Recorder> make_video_recorder(const std::string& path, RecordSize size) {
-    return std::make_unique<VideoRecorder>(path, size);
+std::unique_ptr<pc_host::Recorder> make_video_recorder(const std::string& path, RecordSize size, bool crt) {
+    return std::make_unique<VideoRecorder>(path, size, crt);
 }

@@ -1,0 +1,75 @@
+#include "pc/display/crt_look.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The gap between two lines is the last third of each row; its light falls
+// to 45 % for a dark colour, and bright colours fill most of it back (the
+// bloom). The gain makes up for the light the lines and grille take.
+constexpr double GAP = 1.0 / 3, DEPTH = 0.55, BLOOM = 0.9, GAIN = 1.18, GRILLE = 0.8;
+
+}  // namespace
+
+void CrtLook::resize(int w, int h, Layout layout) {
+    const int bpp = layout == Layout::Xrgb32 ? 4 : 3;
+    if (w == w_ && h == h_ && bytes_ == w * bpp) return;
+    w_ = std::max(w, 0);
+    h_ = std::max(h, 0);
+    bytes_ = w_ * bpp;
+    const double k = h_ / 200.0;  // pixels a picture row
+    active_ = k >= 2;
+    rows_.assign(std::size_t(h_), Row{128, 0});
+    mask_.assign(std::size_t(bytes_), 128);
+    if (!active_) return;
+    for (int y = 0; y < h_; ++y) {
+        // How much of this pixel row lies in its picture row's gap.
+        const int r = int((y + 0.5) / k);
+        const double gap_start = (r + 1) * k - GAP * k;
+        const double in_gap = std::clamp(double(y + 1) - std::max(double(y), gap_start), 0.0, 1.0);
+        const double beam = GAIN * (1 - DEPTH * in_gap), bloom = GAIN * DEPTH * BLOOM * in_gap;
+        rows_[std::size_t(y)] = {std::uint16_t(std::lround(beam * 128)), std::uint16_t(std::lround(bloom * 128))};
+    }
+    if (w_ < 3 * 320) return;  // no room for a grille
+    // Column x lights red, green or blue in turn; the other two are dimmed.
+    const int red = layout == Layout::Xrgb32 ? 2 : 0, blue = layout == Layout::Xrgb32 ? 0 : 2;
+    for (int x = 0; x < w_; ++x) {
+        const int lit = x % 3 == 0 ? red : x % 3 == 1 ? 1 : blue;
+        for (int c = 0; c < 3; ++c)
+            mask_[std::size_t(x * bpp + c)] = std::uint16_t(c == lit ? 128 : std::lround(GRILLE * 128));
+    }
+}
+
+void CrtLook::apply(std::uint8_t* pixels, std::ptrdiff_t pitch) const {
+    if (!active_) return;
+    const std::uint16_t* mask = mask_.data();
+    for (int y = 0; y < h_; ++y) {
+        std::uint8_t* p = pixels + std::ptrdiff_t(y) * pitch;
+        const std::uint16_t beam = rows_[std::size_t(y)].beam, bloom = rows_[std::size_t(y)].bloom;
+        // All in 16 bits: c * a <= 255 * 151, square * b <= 254 * 75, their sum < 65536.
+        for (int i = 0; i < bytes_; ++i) {
+            const std::uint16_t c = p[i];
+            const std::uint16_t a = std::uint16_t((mask[i] * beam) >> 7), b = std::uint16_t((mask[i] * bloom) >> 7);
+            const std::uint16_t square = std::uint16_t((c * c) >> 8);
+            const std::uint16_t v = std::uint16_t((c * a + square * b) >> 7);
+            p[i] = std::uint8_t(v > 255 ? 255 : v);
+        }
+    }
+}
+
+std::vector<std::uint8_t> crt_rgb(const Frame& frame, int width, int height) {
+    std::vector<std::uint8_t> out(std::size_t(width) * std::size_t(height) * 3);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint8_t* c = frame.colour(x * Frame::W / width, y * Frame::H / height);
+            std::uint8_t* d = &out[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+            d[0] = c[0];
+            d[1] = c[1];
+            d[2] = c[2];
+        }
+    CrtLook look;
+    look.resize(width, height, CrtLook::Layout::Rgb24);
+    look.apply(out.data(), std::ptrdiff_t(width) * 3);
+    return out;
+}
