@@ -14,6 +14,7 @@
 #include <map>
 
 #include "pc/display/keys.h"
+#include "pc/display/crt_look.h"
 #include "pc/display/layout.h"
 #include "pc/display/sharp_scaler.h"
 #include "pc/display/sixels.h"
@@ -555,5 +556,50 @@ TEST(PcKeys, TheKeypadTypesAsOnAPcWithNumLockOn) {
         ASSERT_TRUE(k) << c.usage;
         EXPECT_EQ(c.scan, k->scan) << c.usage;
         EXPECT_EQ(c.ch, k->ch) << c.usage;
+    }
+}
+
+TEST(CrtLook, LinesOnceAPictureRowAndTheWideCodeIsThePortableCode) {
+    // clang-format off
+    struct Case { int w, h; CrtLook::Layout layout; bool active; } cases[] = {
+        {1600, 1200, CrtLook::Layout::Xrgb32, true}, {1280, 960, CrtLook::Layout::Rgb24, true},
+        {641, 481, CrtLook::Layout::Xrgb32, true},   {320, 200, CrtLook::Layout::Rgb24, false},
+    };
+    // clang-format on
+    std::uint32_t seed = 12345;
+    for (const auto& c : cases) {
+        CrtLook look;
+        look.resize(c.w, c.h, c.layout);
+        ASSERT_EQ(c.active, look.active()) << c.w;
+        const int bpp = c.layout == CrtLook::Layout::Xrgb32 ? 4 : 3;
+        const std::ptrdiff_t pitch = std::ptrdiff_t(c.w) * bpp + 8;  // rows with room after them, left alone
+        std::vector<std::uint8_t> a(std::size_t(pitch) * std::size_t(c.h));
+        for (auto& v : a) v = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+        std::vector<std::uint8_t> b = a, before = a;
+        look.apply(a.data(), pitch);
+        look.apply_portable(b.data(), pitch);
+        ASSERT_EQ(a, b) << c.w << " x " << c.h;
+        for (int y = 0; y < c.h; ++y)
+            for (int k = 0; k < 8; ++k) {
+                const std::size_t at = std::size_t(y) * std::size_t(pitch) + std::size_t(c.w * bpp + k);
+                ASSERT_EQ(before[at], a[at]) << "wrote past the row";
+            }
+    }
+    // A grey picture at 1600 x 1200: the same light every 6 rows, darker in
+    // the last third of each row; bright grey fills the gap more than dark.
+    for (std::uint8_t grey : {std::uint8_t(60), std::uint8_t(240)}) {
+        CrtLook look;
+        look.resize(1600, 1200, CrtLook::Layout::Rgb24);
+        std::vector<std::uint8_t> p(std::size_t(1600) * 1200 * 3, grey);
+        look.apply(p.data(), 1600 * 3);
+        auto at = [&](int x, int y) { return int(p[(std::size_t(y) * 1600 + std::size_t(x)) * 3]); };
+        for (int y = 0; y + 6 < 1200; ++y) ASSERT_EQ(at(0, y), at(0, y + 6)) << y;
+        EXPECT_GT(at(0, 1), at(0, 5));
+        const double gap = double(at(0, 5)) / at(0, 1);
+        EXPECT_GT(gap, 0.3);
+        if (grey == 60) EXPECT_LT(gap, 0.6);
+        else EXPECT_GT(gap, 0.75);
+        EXPECT_NE(at(0, 1), at(1, 1));  // the grille: red lit in column 0, green in column 1
+        EXPECT_EQ(at(0, 1), at(3, 1));
     }
 }

@@ -48,18 +48,37 @@ void main() {
 }`;
 
 // Sharp bilinear: the texel's own colour across its block, and a blend with
-// the next only within half a device pixel of the edge between them.
+// the next only within half a device pixel of the edge between them. With
+// the CRT look, the window's scanlines, grille and bloom on top
+// (pc/display/crt_look.cpp: the same constants and the same geometry).
 const FRAGMENT = `
 precision highp float;
 uniform sampler2D picture;
 uniform vec2 blocks;  // device pixels a picture pixel, across and down
+uniform vec2 canvas;  // the canvas in device pixels
+uniform float crt;
 varying vec2 uv;
 void main() {
   vec2 size = vec2(320.0, 200.0);
   vec2 t = uv * size - 0.5;
   vec2 i = floor(t);
   vec2 f = clamp((t - i - 0.5) * blocks + 0.5, 0.0, 1.0);
-  gl_FragColor = texture2D(picture, (i + f + 0.5) / size);
+  vec3 c = texture2D(picture, (i + f + 0.5) / size).rgb;
+  float k = canvas.y / 200.0;
+  if (crt > 0.5 && k >= 2.0) {
+    float y = floor(canvas.y - gl_FragCoord.y);
+    float r = floor((y + 0.5) / k);
+    float gapStart = (r + 1.0) * k - k / 3.0;
+    float inGap = clamp(y + 1.0 - max(y, gapStart), 0.0, 1.0);
+    float beam = 1.18 * (1.0 - 0.55 * inGap), bloom = 1.18 * 0.55 * 0.6 * inGap;
+    vec3 mask = vec3(1.0);
+    if (canvas.x >= 960.0) {
+      float phase = mod(floor(gl_FragCoord.x), 3.0);
+      mask = phase < 0.5 ? vec3(1.0, 0.8, 0.8) : phase < 1.5 ? vec3(0.8, 1.0, 0.8) : vec3(0.8, 0.8, 1.0);
+    }
+    c = min(vec3(1.0), c * beam * mask + c * c * bloom * mask);
+  }
+  gl_FragColor = vec4(c, 1.0);
 }`;
 
 class GlScreen {
@@ -100,6 +119,9 @@ class GlScreen {
     gl.enableVertexAttribArray(corner);
     gl.vertexAttribPointer(corner, 2, gl.FLOAT, false, 0, 0);
     this.blocks = gl.getUniformLocation(program, "blocks");
+    this.canvasSize = gl.getUniformLocation(program, "canvas");
+    this.crtLook = gl.getUniformLocation(program, "crt");
+    this.crt = false;
     gl.bindTexture(gl.TEXTURE_2D, gl.createTexture());
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MIN_FILTER, gl.LINEAR);
     gl.texParameteri(gl.TEXTURE_2D, gl.TEXTURE_MAG_FILTER, gl.LINEAR);
@@ -121,6 +143,8 @@ class GlScreen {
     const gl = this.gl;
     gl.viewport(0, 0, this.canvas.width, this.canvas.height);
     gl.uniform2f(this.blocks, this.canvas.width / 320, this.canvas.height / 200);
+    gl.uniform2f(this.canvasSize, this.canvas.width, this.canvas.height);
+    gl.uniform1f(this.crtLook, this.crt ? 1 : 0);
     gl.texSubImage2D(gl.TEXTURE_2D, 0, 0, 0, 320, 200, gl.RGBA, gl.UNSIGNED_BYTE, rgba);
     gl.drawArrays(gl.TRIANGLE_STRIP, 0, 4);
   }
@@ -134,6 +158,7 @@ class FlatScreen {
     canvas.classList.add("pixelated");
     this.context = canvas.getContext("2d");
     this.kind = "2d";
+    this.crt = false;  // the CRT look is WebGL's only
   }
 
   size() {}

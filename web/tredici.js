@@ -66,7 +66,7 @@ class Tredici {
     this.shotWanted = false;
     this.painting = false;
     this.userPaused = false;
-    this.options = {scale: 0, integer: false, square: false, pauseUnfocused: false};
+    this.options = {scale: 0, integer: false, square: false, pauseUnfocused: false, crt: false};
     if (this.embed) document.body.classList.add("embed");
     this.screen.addEventListener("keydown", (e) => this.keydown(e));
     window.addEventListener("resize", () => this.draw());
@@ -122,6 +122,7 @@ class Tredici {
 
   configure(o) {
     this.options = o;
+    this.screenView.crt = o.crt;
     this.draw();
   }
 

@@ -12,8 +12,9 @@
 #include "pc/display/frame_rgb.h"
 
 // clang-format off
-EM_JS(void, page_configure, (int scale, int integer, int square, int pause_unfocused), {
-    Module.tredici.configure({scale: scale, integer: !!integer, square: !!square, pauseUnfocused: !!pause_unfocused});
+EM_JS(void, page_configure, (int scale, int integer, int square, int pause_unfocused, int crt), {
+    Module.tredici.configure({scale: scale, integer: !!integer, square: !!square, pauseUnfocused: !!pause_unfocused,
+                              crt: !!crt});
 });
 EM_JS(void, page_show, (const std::uint32_t* rgba), { Module.tredici.show(HEAPU8.subarray(rgba, rgba + 256000)); });
 // A screenshot asked for: the indexed picture and its palette, copied by the page.
@@ -54,7 +55,7 @@ std::optional<PcKey> key_of(int k) {
 class PageDisplay : public pc_host::Display {
 public:
     explicit PageDisplay(const PageOptions& o) {
-        page_configure(o.scale, o.integer ? 1 : 0, o.square ? 1 : 0, o.pause_unfocused ? 1 : 0);
+        page_configure(o.scale, o.integer ? 1 : 0, o.square ? 1 : 0, o.pause_unfocused ? 1 : 0, o.crt ? 1 : 0);
     }
 
     // The frame stays as it is until the next present: kept by pointer for a

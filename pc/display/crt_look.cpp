@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The gap between two lines is the last third of each row; its light falls
-// to 45 % for a dark colour, and bright colours fill most of it back (the
+// to 45 % for a dark colour, and bright colours fill much of it back (the
 // bloom). The gain makes up for the light the lines and grille take.
-constexpr double GAP = 1.0 / 3, DEPTH = 0.55, BLOOM = 0.9, GAIN = 1.18, GRILLE = 0.8;
+constexpr double GAP = 1.0 / 3, DEPTH = 0.55, BLOOM = 0.6, GAIN = 1.18, GRILLE = 0.8;
 
 }  // namespace
 
@@ -41,21 +45,62 @@ void CrtLook::resize(int w, int h, Layout layout) {
     }
 }
 
-void CrtLook::apply(std::uint8_t* pixels, std::ptrdiff_t pitch) const {
+namespace {
+
+// One byte: its own weight and its square's, 128 being 1. All in 16 bits:
+// c * a <= 255 * 151 and square * b <= 254 * 75, their sum < 65536.
+inline std::uint8_t lit(std::uint8_t c8, std::uint16_t mask, std::uint16_t beam, std::uint16_t bloom) {
+    const std::uint16_t c = c8;
+    const std::uint16_t a = std::uint16_t((mask * beam) >> 7), b = std::uint16_t((mask * bloom) >> 7);
+    const std::uint16_t square = std::uint16_t((c * c) >> 8);
+    const std::uint16_t v = std::uint16_t((c * a + square * b) >> 7);
+    return std::uint8_t(v > 255 ? 255 : v);
+}
+
+#if defined(__SSE2__)
+// Sixteen bytes at once, the same arithmetic in 16-bit lanes (SSE2 is in
+// every x86-64); packus saturates to 255 as the portable code does.
+inline __m128i lit16(__m128i c, __m128i mask, __m128i beam, __m128i bloom) {
+    const __m128i a = _mm_srli_epi16(_mm_mullo_epi16(mask, beam), 7);
+    const __m128i b = _mm_srli_epi16(_mm_mullo_epi16(mask, bloom), 7);
+    const __m128i square = _mm_srli_epi16(_mm_mullo_epi16(c, c), 8);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(c, a), _mm_mullo_epi16(square, b)), 7);
+}
+#endif
+
+}  // namespace
+
+void CrtLook::apply_portable(std::uint8_t* pixels, std::ptrdiff_t pitch) const {
     if (!active_) return;
-    const std::uint16_t* mask = mask_.data();
     for (int y = 0; y < h_; ++y) {
         std::uint8_t* p = pixels + std::ptrdiff_t(y) * pitch;
-        const std::uint16_t beam = rows_[std::size_t(y)].beam, bloom = rows_[std::size_t(y)].bloom;
-        // All in 16 bits: c * a <= 255 * 151, square * b <= 254 * 75, their sum < 65536.
-        for (int i = 0; i < bytes_; ++i) {
-            const std::uint16_t c = p[i];
-            const std::uint16_t a = std::uint16_t((mask[i] * beam) >> 7), b = std::uint16_t((mask[i] * bloom) >> 7);
-            const std::uint16_t square = std::uint16_t((c * c) >> 8);
-            const std::uint16_t v = std::uint16_t((c * a + square * b) >> 7);
-            p[i] = std::uint8_t(v > 255 ? 255 : v);
-        }
+        const Row r = rows_[std::size_t(y)];
+        for (int i = 0; i < bytes_; ++i) p[i] = lit(p[i], mask_[std::size_t(i)], r.beam, r.bloom);
     }
+}
+
+void CrtLook::apply(std::uint8_t* pixels, std::ptrdiff_t pitch) const {
+#if defined(__SSE2__)
+    if (!active_) return;
+    const __m128i zero = _mm_setzero_si128();
+    for (int y = 0; y < h_; ++y) {
+        std::uint8_t* p = pixels + std::ptrdiff_t(y) * pitch;
+        const Row r = rows_[std::size_t(y)];
+        const __m128i beam = _mm_set1_epi16(short(r.beam)), bloom = _mm_set1_epi16(short(r.bloom));
+        int i = 0;
+        for (; i + 16 <= bytes_; i += 16) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            const __m128i m0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&mask_[std::size_t(i)]));
+            const __m128i m1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&mask_[std::size_t(i) + 8]));
+            const __m128i lo = lit16(_mm_unpacklo_epi8(c, zero), m0, beam, bloom);
+            const __m128i hi = lit16(_mm_unpackhi_epi8(c, zero), m1, beam, bloom);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(lo, hi));
+        }
+        for (; i < bytes_; ++i) p[i] = lit(p[i], mask_[std::size_t(i)], r.beam, r.bloom);
+    }
+#else
+    apply_portable(pixels, pitch);
+#endif
 }
 
 std::vector<std::uint8_t> crt_rgb(const Frame& frame, int width, int height) {

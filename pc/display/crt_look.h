@@ -6,6 +6,7 @@
 // the same in screenshots, PNG frames and video.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -22,8 +23,10 @@ public:
     // Whether there is room to draw it: at least 2 pixels a row (below that,
     // the picture stays sharp). The grille needs 3 pixels a column.
     bool active() const { return active_; }
-    // `pixels`: h rows, `pitch` bytes apart.
+    // `pixels`: h rows, `pitch` bytes apart. Sixteen bytes at a time where
+    // the CPU has SSE2; apply_portable is the same, a byte at a time.
     void apply(std::uint8_t* pixels, std::ptrdiff_t pitch) const;
+    void apply_portable(std::uint8_t* pixels, std::ptrdiff_t pitch) const;
 
 private:
     struct Row {

@@ -260,6 +260,43 @@ for (const own of ["own.pcx", "own.png"]) {
     if (box[0] !== `${w}px` || box[1] !== `${h}px`) fail(`razir: ?${setting} gives ${box.join(" x ")}, not ${w} x ${h}`);
     await page.context().close();
   }
+  // ?look=crt: WebGL draws the window's scanlines, once a picture row.
+  {
+    const page = await open(`${base}/razir.html?${held72}&look=crt&webgl=on`, {viewport: {width: 1024, height: 760}});
+    await held(page);
+    const rows = await page.evaluate(() => {
+      const t = window.tredici, s = t.screen, copy = document.createElement("canvas");
+      copy.width = s.width;
+      copy.height = s.height;
+      t.paint();
+      copy.getContext("2d").drawImage(s, 0, 0);
+      const d = copy.getContext("2d").getImageData(0, 0, s.width, s.height).data;
+      // Each row's light over the picture's own: the shot divided by the picture.
+      const ratio = [];
+      for (let y = 0; y < s.height; ++y) {
+        let sum = 0, n = 0;
+        for (let x = 0; x < s.width; x += 5) {
+          const q = t.rgba.subarray(((Math.floor(y * 200 / s.height) * 320) + Math.floor(x * 320 / s.width)) * 4);
+          if (q[0] + q[1] + q[2] < 120) continue;
+          sum += (d[(y * s.width + x) * 4] + d[(y * s.width + x) * 4 + 1] + d[(y * s.width + x) * 4 + 2]) / (q[0] + q[1] + q[2]);
+          ++n;
+        }
+        ratio.push(n ? sum / n : 1);
+      }
+      // The strongest frequency over the height.
+      const mean = ratio.reduce((a, v) => a + v, 0) / ratio.length;
+      let best = 0, at = 0;
+      for (let f = 100; f <= 300; ++f) {
+        let re = 0, im = 0;
+        ratio.forEach((v, i) => { re += (v - mean) * Math.cos(2 * Math.PI * f * i / ratio.length); im -= (v - mean) * Math.sin(2 * Math.PI * f * i / ratio.length); });
+        if (re * re + im * im > best) { best = re * re + im * im; at = f; }
+      }
+      return [s.height, at];
+    });
+    console.log(`razir ?look=crt: ${rows[1]} scanlines over the canvas's ${rows[0]} rows`);
+    if (rows[1] !== 200) fail("razir: ?look=crt does not draw a line a picture row");
+    await page.context().close();
+  }
   // ?focus-pause=on: the PC stops while the page has no focus.
   const page = await open(`${base}/razir.html?time=1000000&focus-pause=on`);
   await page.waitForFunction(() => window.tredici && window.tredici.frames > 0, null, {timeout: 30000});
