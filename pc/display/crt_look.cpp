@@ -41,7 +41,8 @@ void CrtLook::resize(int w, int h, Layout layout) {
     for (int x = 0; x < w_; ++x) {
         const int lit = x % 3 == 0 ? red : x % 3 == 1 ? 1 : blue;
         for (int c = 0; c < 3; ++c)
-            mask_[std::size_t(x * bpp + c)] = std::uint16_t(c == lit ? 128 : std::lround(GRILLE * 128));
+            mask_[std::size_t(x) * std::size_t(bpp) + std::size_t(c)] =
+                std::uint16_t(c == lit ? 128 : std::lround(GRILLE * 128));
     }
 }
 

@@ -62,8 +62,8 @@ const pc_host::DisplayDriver DISPLAYS[] = {
 };
 // clang-format on
 
-std::unique_ptr<pc_host::Recorder> make_recorder(pc_host::RecordingKind kind, const std::string& path,
-                                                 RecordSize size, Look look) {
+std::unique_ptr<pc_host::Recorder> make_recorder(pc_host::RecordingKind kind, const std::string& path, RecordSize size,
+                                                 Look look) {
     const bool crt = look == Look::Crt;
     switch (kind) {
     case pc_host::RecordingKind::LastPng: return make_last_png_recorder(path, size, crt);

@@ -71,7 +71,8 @@ bool write_crt(files::OutputFile& out, const Frame& frame, std::string& error, i
 
 bool write_indexed(files::OutputFile& out, const Frame& frame, std::string& error, RecordSize size, bool fast,
                    bool crt = false) {
-    if (crt && size != RecordSize::Native) return write_crt(out, frame, error, record_width(size), record_height(size), fast);
+    if (crt && size != RecordSize::Native)
+        return write_crt(out, frame, error, record_width(size), record_height(size), fast);
     std::vector<png_color> pal(256);
     for (std::size_t i = 0; i < 256; ++i) pal[i] = {frame.rgb[i * 3], frame.rgb[i * 3 + 1], frame.rgb[i * 3 + 2]};
     if (size != RecordSize::Native) {
