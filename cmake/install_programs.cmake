@@ -1,35 +1,40 @@
-# The programs, as a person installs them: in bin/, with a man page each (from
-# --help, by help2man), and for each demo a .desktop file and an icon that the
+# The programs, as a person installs them: in bin/, with a man page each, and for each demo a .desktop file and an icon that the
 # picture tool makes from the demo's own frame. An installed program finds
 # the installed sample pictures from any folder (see --dir).
 install(TARGETS razir urti davuz showcase tredici-pictures RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(TREDICI_GENERATED ${CMAKE_CURRENT_BINARY_DIR}/share)
-find_program(TREDICI_HELP2MAN help2man)
-if(TREDICI_HELP2MAN)
-  set(man_pages "")
-  foreach(entry "razir|6|seven balls behind and in front of an aqueduct"
-                "urti|6|seven balls that turn back when they touch"
-                "davuz|6|one ball leaving a long glowing trail"
-                "showcase|6|the tredici engine's effects one after another"
-                "tredici-pictures|1|make, inspect and convert PCX pictures")
-    string(REPLACE "|" ";" parts "${entry}")
-    list(GET parts 0 program)
-    list(GET parts 1 section)
-    list(GET parts 2 summary)
-    set(page ${TREDICI_GENERATED}/man/${program}.${section})
+# The manual pages: each demo's made by the demo itself from the table its
+# --help and the README's settings come from (--man-page); the picture
+# tool's written by hand. Installed compressed, as Debian keeps them.
+find_program(TREDICI_GZIP gzip)
+set(man_pages "")
+foreach(entry "razir|6" "urti|6" "davuz|6" "showcase|6" "tredici-pictures|1")
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 program)
+  list(GET parts 1 section)
+  set(page ${TREDICI_GENERATED}/man/${program}.${section})
+  if(program STREQUAL "tredici-pictures")
     add_custom_command(OUTPUT ${page}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${TREDICI_GENERATED}/man
-      COMMAND ${TREDICI_HELP2MAN} --no-info --section=${section} --name=${summary} --output=${page}
-              $<TARGET_FILE:${program}>
+      COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/tools/tredici-pictures.1 ${page}
+      DEPENDS ${PROJECT_SOURCE_DIR}/tools/tredici-pictures.1 VERBATIM)
+  else()
+    add_custom_command(OUTPUT ${page}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${TREDICI_GENERATED}/man
+      COMMAND sh -c "\"$1\" --man-page > \"$2\"" sh $<TARGET_FILE:${program}> ${page}
       DEPENDS ${program} VERBATIM)
-    list(APPEND man_pages ${page})
+  endif()
+  list(APPEND man_pages ${page})
+  if(TREDICI_GZIP)
+    add_custom_command(OUTPUT ${page}.gz COMMAND ${TREDICI_GZIP} -9n -c ${page} > ${page}.gz DEPENDS ${page})
+    list(APPEND man_pages ${page}.gz)
+    install(FILES ${page}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  else()
     install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
-  endforeach()
-  add_custom_target(tredici_man_pages ALL DEPENDS ${man_pages})
-else()
-  message(STATUS "tredici: help2man not found, man pages left out")
-endif()
+  endif()
+endforeach()
+add_custom_target(tredici_man_pages ALL DEPENDS ${man_pages})
 
 if(PNG_FOUND)
   set(icons "")

@@ -9,6 +9,7 @@
 
 #include "files/output_file.h"
 #include "pc/config.h"
+#include "pc/man_page.h"
 #include "pc/pc.h"
 
 #ifndef TREDICI_VERSION
@@ -19,7 +20,7 @@ namespace {
 
 std::vector<std::pair<std::string, std::string>> g_options;
 
-constexpr int HELP = 'h', VERSION = 'V', MARKDOWN = 1, FIRST_SETTING = 1000;
+constexpr int HELP = 'h', VERSION = 'V', MARKDOWN = 1, MAN_PAGE = 2, FIRST_SETTING = 1000;
 
 [[noreturn]] void usage_error(const char* name, const std::string& what) {
     std::fprintf(stderr, "%s: %s; try '%s --help'\n", name, files::escaped(what).c_str(), name);
@@ -61,6 +62,7 @@ void pc_arguments(int argc, char** argv, const pc_program& program) {
     longs.push_back({"help", no_argument, nullptr, HELP});
     longs.push_back({"version", no_argument, nullptr, VERSION});
     longs.push_back({"settings-markdown", no_argument, nullptr, MARKDOWN});
+    longs.push_back({"man-page", no_argument, nullptr, MAN_PAGE});  // for the install: the manual page
     longs.push_back({nullptr, 0, nullptr, 0});
     opterr = 0;  // our own one-line messages
     optind = 1;
@@ -75,6 +77,10 @@ void pc_arguments(int argc, char** argv, const pc_program& program) {
         }
         if (c == VERSION) {
             std::printf("%s (tredici) %s\n", program.name, TREDICI_VERSION);
+            std::exit(0);
+        }
+        if (c == MAN_PAGE) {
+            std::fputs(man_page(program, TREDICI_VERSION).c_str(), stdout);
             std::exit(0);
         }
         if (c == MARKDOWN) {
