@@ -9,16 +9,21 @@ set_target_properties(tredici_testing PROPERTIES EXPORT_NAME testing)
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 set_target_properties(tredici_files PROPERTIES EXPORT_NAME files)
+# Two parts, two Debian packages: the programs and their pictures (the
+# default component, "programs": tredici), and what a program of one's own
+# is built with ("development": libtredici-dev).
 install(TARGETS tredici_engine tredici_pc tredici_hosts tredici_testing tredici_files EXPORT trediciTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES engine/engine.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/engine)
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+install(FILES engine/engine.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/engine COMPONENT development)
 # pc.h for programs; testing.h (with the frame, the trace and the timing it names) for their tests.
-install(FILES pc/pc.h pc/testing.h pc/frame.h pc/trace.h pc/timing.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/pc)
+install(FILES pc/pc.h pc/testing.h pc/frame.h pc/trace.h pc/timing.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/pc
+        COMPONENT development)
 
 # The sample pictures by name: nothing else that may lie in the folder.
 install(FILES pictures/fondo.pcx pictures/imm5.pcx pictures/vista.pcx
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tredici/pictures)
-install(EXPORT trediciTargets NAMESPACE tredici:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tredici)
+install(EXPORT trediciTargets NAMESPACE tredici:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tredici
+        COMPONENT development)
 # The host libraries the PC was built with are needed again to link it.
 set(TREDICI_DEPENDENCIES "")
 if(PNG_FOUND)
@@ -71,7 +76,7 @@ configure_package_config_file(${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake.in
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/trediciConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/trediciConfigVersion.cmake
-        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tredici)
+        DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tredici COMPONENT development)
 
 # pkg-config, for builds without CMake: pkg-config --static --cflags --libs tredici
 set(TREDICI_PC_REQUIRES "")
@@ -139,5 +144,6 @@ Libs: -L${libdir} -ltredici_testing -ltredici_pc
 ]=])
 foreach(pc tredici tredici-hosts tredici-testing)
   configure_file(${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
+          COMPONENT development)
 endforeach()

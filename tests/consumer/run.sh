@@ -4,7 +4,7 @@
 # add_subdirectory, and with pkg-config; linked with the hosts, with the
 # engine alone (which must pull in no host library: ldd says), and with the
 # testing face (a test of the program's own frame). Each then runs headless.
-#   tests/consumer/run.sh SOURCE WORK
+#   tests/consumer/run.sh SOURCE WORK [--installed]   (--installed: the installed libtredici-dev only)
 set -euo pipefail
 src=$(realpath "$1") work=$2
 mkdir -p "$work"
@@ -40,6 +40,15 @@ build() {  # NAME HOW WITH [cmake arguments...]
     cmake --build "$work/$name" >/dev/null
     check "$name" "$with"
 }
+# The Debian package libtredici-dev, installed in /usr: found by CMake and by
+# pkg-config where they look by themselves.
+if [ "${1:-}" != "" ] && [ "${3:-}" = "--installed" ]; then
+    for with in hosts engine testing; do
+        build "installed-package-$with" package $with
+        build "installed-pkg-config-$with" pkg-config $with
+    done
+    exit 0
+fi
 for sdl in config pkg-config; do
     extra=()
     [ $sdl = pkg-config ] && extra=(-DCMAKE_DISABLE_FIND_PACKAGE_SDL2=ON)
