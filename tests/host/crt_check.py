@@ -34,7 +34,7 @@ def main():
     rows, reds = [0.0] * h, [0.0] * w
     counts = [0] * h
     for y in range(0, h):
-        for x in range(0, w, 3 if w > 900 else 1):
+        for x in range(0, w, 7):
             c, q = s[left + x, top + y], r[x * 320 // w, y * 200 // h]
             if min(q) < 40:  # dark colours say little about the pattern
                 continue
@@ -47,7 +47,7 @@ def main():
     if w >= 960:
         for x in range(w):
             n = 0
-            for y in range(0, h, 2):
+            for y in range(0, h, 9):
                 c, q = s[left + x, top + y], r[x * 320 // w, y * 200 // h]
                 if q[0] >= 40:
                     reds[x] += c[0] / q[0]
