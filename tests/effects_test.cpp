@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/vector_paths.h"
 #include "tests/support.h"
 
 namespace {
@@ -350,8 +351,11 @@ TEST_F(Effects, FireAgreesWithTheInPlaceSweepOnRandomHeat) {
     // clang-format on
     std::uint32_t seed = 5;
     std::vector<byte> want(65536);
+    // Every vector path this machine has, and the portable loop.
+    for (int path = 0; path <= int(best_vector_path()); ++path)
     for (auto c : cases)
         for (bool high : {false, true}) {
+            use_vector_path(VectorPath(path));
             for (int i = 0; i < 65536; ++i) virtualscreen[i] = byte((seed = seed * 1103515245u + 12345u) >> 21);
             std::memcpy(want.data(), virtualscreen, 65536);
             X_SIZE = c.row;
@@ -365,9 +369,10 @@ TEST_F(Effects, FireAgreesWithTheInPlaceSweepOnRandomHeat) {
             SCREEN_SIZE = 64000;
             FIRE_HEIGHT = 1;
             MAX_HEIGHT = 128;
+            use_vector_path(best_vector_path());
             ASSERT_EQ(std::memcmp(virtualscreen, want.data(), 65536), 0)
-                << "row " << c.row << ", size " << c.size << ", height " << int(c.height) << ", limit " << int(c.max)
-                << (high ? ", high" : ", low");
+                << vector_path_name(VectorPath(path)) << ": row " << c.row << ", size " << c.size << ", height "
+                << int(c.height) << ", limit " << int(c.max) << (high ? ", high" : ", low");
         }
 }
 
