@@ -62,6 +62,19 @@ def show(t):
     return f"{t:.3g} ns"
 
 
+PATHS = ["portable", "SSE2", "AVX2", "AVX-512"]
+
+
+def widest(name):
+    """The benchmark of `name` on the widest vector path this CPU ran."""
+    have = [int(k.rsplit("/", 1)[1]) for k in ns if k.startswith(name + "/")]
+    return f"{name}/{max(have)}" if have else name
+
+
+def path_of(name):
+    return PATHS[int(name.rsplit("/", 1)[1])] if "/" in name else "-"
+
+
 rows = [
     ("`clrscreen`", "BM_clrscreen", "memset of 64000", "BM_clrscreen_reference", "keep 1.0"),
     ("`copyscr`", "BM_copyscr", "memcpy of 64000", "BM_copyscr_reference", "keep 1.0"),
@@ -74,10 +87,18 @@ rows = [
     ("`write_imm` of `fondo.pcx`", "BM_write_imm_fondo", "libpng, the same as PNG", "BM_write_imm_fondo_reference", "-"),
     ("`write_imm` of a noisy picture", "BM_write_imm_noise", "Pillow, in memory", pillow_ns(noise), "-"),
     ("`write_imm` of a noisy picture", "BM_write_imm_noise", "libpng, the same as PNG", "BM_write_imm_noise_reference", "1.0"),
-    ("`move_firebasso`", "BM_move_firebasso", "the stencil out of place, vectorised", "BM_move_firebasso_reference", "1.2"),
-    ("`move_firealto`", "BM_move_firealto", "the stencil out of place, vectorised", "BM_move_firebasso_reference", "1.2"),
-    ("`RotateFullScreenImage`, scale 63", "BM_RotateFullScreenImage", "tables stepped along the row",
-     "BM_RotateFullScreenImage_reference", "1.0"),
+    (f"`move_firebasso` ({path_of(widest('BM_move_firebasso'))})", widest("BM_move_firebasso"),
+     "the stencil out of place, AVX2 by hand", "BM_move_firebasso_reference", "1.2"),
+    (f"`move_firealto` ({path_of(widest('BM_move_firealto'))})", widest("BM_move_firealto"),
+     "the stencil out of place, AVX2 by hand", "BM_move_firebasso_reference", "1.2"),
+    ("`move_firebasso` (portable)", "BM_move_firebasso/0", "the stencil out of place, AVX2 by hand",
+     "BM_move_firebasso_reference", "-"),
+    (f"`RotateFullScreenImage`, angles and scales varied ({path_of(widest('BM_RotateFullScreenImage'))})",
+     widest("BM_RotateFullScreenImage"), "tables stepped along the row", "BM_RotateFullScreenImage_reference", "1.0"),
+    ("`RotateFullScreenImage` (AVX2)", "BM_RotateFullScreenImage/2", "tables stepped along the row",
+     "BM_RotateFullScreenImage_reference", "-"),
+    ("`RotateFullScreenImage` (portable)", "BM_RotateFullScreenImage/0", "tables stepped along the row",
+     "BM_RotateFullScreenImage_reference", "-"),
     ("`sfuma_davuz` decay and ring turn", "BM_sfuma_davuz", "the decay as a vectorised loop", "BM_sfuma_davuz_reference", "2"),
     ("five port calls on the real clock", "BM_port_call", "the same on the virtual clock", "BM_port_call_reference", "1.2"),
     ("`fade_out(0)` palette work", "BM_fade_out", "the same arithmetic on an array", "BM_fade_out_reference", "5"),

@@ -1,5 +1,8 @@
 // The engine's effects: fades and wipes, fire, stars, rotation, mouse and
 // the numeric helpers.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -475,6 +478,35 @@ TEST_F(Rotation, QuarterTurnHalfAndDoubleSize) {
     RotateFullScreenImage(virtualscreen, tempscreen, 255, 31);
     EXPECT_EQ(unwritten(), 0);
     EXPECT_TRUE(all(tempscreen + 64000, 1536, 0));
+}
+
+TEST_F(Rotation, EveryVectorPathIsThePortableOneAndReadsNoFurtherThanThePicture) {
+    // The picture is exactly 64000 bytes, the last of them just before a page
+    // that cannot be read: a sample read past the picture would fault.
+    const long page = ::sysconf(_SC_PAGESIZE);
+    const std::size_t span = (64000 + std::size_t(page) - 1) / std::size_t(page) * std::size_t(page);
+    auto* area = static_cast<byte*>(::mmap(nullptr, span + std::size_t(page), PROT_READ | PROT_WRITE,
+                                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(area, MAP_FAILED);
+    ASSERT_EQ(::mprotect(area + span, std::size_t(page), PROT_NONE), 0);
+    byte* picture = area + span - 64000;
+    std::uint32_t seed = 9;
+    for (int i = 0; i < 64000; ++i) picture[i] = byte((seed = seed * 1664525u + 1013904223u) >> 24);
+    std::vector<byte> want(65536), got(65536);
+    for (std::int16_t scale : {0, 1, 31, 62, 63, 64, 127, 500, 1008, 1009})
+        for (int angle = 0; angle < 256; ++angle) {
+            use_vector_path(VectorPath::Portable);
+            std::fill(want.begin(), want.end(), byte(7));
+            RotateFullScreenImage(picture, want.data(), std::int16_t(angle), scale);
+            for (int path = int(VectorPath::Sse2); path <= int(best_vector_path()); ++path) {
+                use_vector_path(VectorPath(path));
+                std::fill(got.begin(), got.end(), byte(7));
+                RotateFullScreenImage(picture, got.data(), std::int16_t(angle), scale);
+                ASSERT_EQ(want, got) << vector_path_name(VectorPath(path)) << ", angle " << angle << ", scale " << scale;
+            }
+        }
+    use_vector_path(best_vector_path());
+    ::munmap(area, span + std::size_t(page));
 }
 
 TEST_F(Rotation, ValuesOutsideTheTablesGoRoundOrStopAtTheEnds) {
