@@ -111,7 +111,8 @@ void BM_RotateFullScreenImage(benchmark::State& s) {
     // Angles and scales varied, as a program turns and zooms.
     int i = 0;
     for (auto _ : s) {
-        RotateFullScreenImage(virtualscreen, tempscreen, std::int16_t((i * 37) & 255), std::int16_t(40 + (i * 13) % 60));
+        RotateFullScreenImage(virtualscreen, tempscreen, std::int16_t((i * 37) & 255),
+                              std::int16_t(40 + (i * 13) % 60));
         ++i;
         benchmark::ClobberMemory();
     }

@@ -68,8 +68,8 @@ std::uint32_t fire_sse2(byte* f, std::uint32_t n, std::uint32_t row, std::int8_t
     return x;
 }
 
-__attribute__((target("avx2"))) std::uint32_t fire_avx2(byte* f, std::uint32_t n, std::uint32_t row,
-                                                        std::int8_t heat, std::int8_t cool, std::uint8_t max) {
+__attribute__((target("avx2"))) std::uint32_t fire_avx2(byte* f, std::uint32_t n, std::uint32_t row, std::int8_t heat,
+                                                        std::int8_t cool, std::uint8_t max) {
     if (row < 1 || n + row + 1 > 65536u) return 0;
     const __m256i zero = _mm256_setzero_si256();
     const __m256i below_max = _mm256_set1_epi8(char(max ? max - 1 : 0)), below_220 = _mm256_set1_epi8(char(219));

@@ -80,13 +80,13 @@ __attribute__((target("avx2"))) void rotate_avx2(const byte* image, byte* screen
                 _mm256_mullo_epi32(_mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(xv, sv), 10), yc), kv), 10);
             xt = _mm256_srai_epi32(_mm256_slli_epi32(xt, 16), 16);  // as a 16-bit value
             yt = _mm256_srai_epi32(_mm256_slli_epi32(yt, 16), 16);
-            const __m256i in = _mm256_and_si256(
-                _mm256_and_si256(_mm256_cmpgt_epi32(xt, lo_x), _mm256_cmpgt_epi32(hi_x, xt)),
-                _mm256_and_si256(_mm256_cmpgt_epi32(yt, lo_y), _mm256_cmpgt_epi32(hi_y, yt)));
+            const __m256i in =
+                _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(xt, lo_x), _mm256_cmpgt_epi32(hi_x, xt)),
+                                 _mm256_and_si256(_mm256_cmpgt_epi32(yt, lo_y), _mm256_cmpgt_epi32(hi_y, yt)));
             if (_mm256_testz_si256(in, in)) continue;
             // The sample's 16-bit position, less 3: the word read ends at the sample.
-            const __m256i at = _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(yt, w320), _mm256_add_epi32(xt, off)),
-                                                low16);
+            const __m256i at =
+                _mm256_and_si256(_mm256_add_epi32(_mm256_mullo_epi32(yt, w320), _mm256_add_epi32(xt, off)), low16);
             const __m256i got = _mm256_mask_i32gather_epi32(_mm256_setzero_si256(), base, at, in, 1);
             const __m256i bytes = _mm256_shuffle_epi8(got, tops), keep = _mm256_shuffle_epi8(in, tops);
             const __m128i b8 = _mm_unpacklo_epi32(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1));
@@ -103,9 +103,8 @@ __attribute__((target("avx2"))) void rotate_avx2(const byte* image, byte* screen
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void rotate_avx512(const byte* image, byte* screen,
-                                                                        std::int32_t c, std::int32_t s,
-                                                                        std::int32_t k) {
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void rotate_avx512(const byte* image, byte* screen, std::int32_t c,
+                                                                        std::int32_t s, std::int32_t k) {
     const __m512i cv = _mm512_set1_epi32(c), sv = _mm512_set1_epi32(s), kv = _mm512_set1_epi32(k);
     const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const __m512i lo_x = _mm512_set1_epi32(-160), hi_x = _mm512_set1_epi32(160);

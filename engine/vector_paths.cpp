@@ -7,8 +7,7 @@ namespace {
 VectorPath detect() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-        __builtin_cpu_supports("avx512vl"))
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
         return VectorPath::Avx512;
     if (__builtin_cpu_supports("avx2")) return VectorPath::Avx2;
 #endif

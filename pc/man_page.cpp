@@ -44,8 +44,8 @@ std::string man_page(const pc_program& p, const char* version) {
          "variable that an option overrides is not looked at.\n";
     t += ".SH OPTIONS\n";
     for (const SettingDef& d : setting_table()) {
-        t += ".TP\n.BR \\-\\-" + roff(d.option) + " =\\fI" + roff(d.argument) + "\\fR\n" + roff(sentence(d.meaning)) + ".\n" +
-             ".br\nValues: " + roff(d.accepts) + ". Default: " + roff(d.fallback) + ". Variable: \\fB" +
+        t += ".TP\n.BR \\-\\-" + roff(d.option) + " =\\fI" + roff(d.argument) + "\\fR\n" + roff(sentence(d.meaning)) +
+             ".\n" + ".br\nValues: " + roff(d.accepts) + ". Default: " + roff(d.fallback) + ". Variable: \\fB" +
              roff(d.variable) + "\\fR.\n";
     }
     t += ".TP\n.B \\-\\-help\nThe options, the variables and the keys, then the end.\n";
@@ -79,14 +79,21 @@ std::string man_page(const pc_program& p, const char* version) {
          ".PP\nEnded by a signal (SIGTERM, SIGINT, SIGHUP...), the terminal and the recordings are put in order "
          "first, then it ends by that signal.\n";
     t += ".SH EXAMPLES\n"
-         ".TP\n.B " + roff(name) + "\nIn a window, or in the terminal where there is no display.\n"
-         ".TP\n.B " + roff(name) + " \\-\\-host=terminal\nIn the terminal, with pixels where it has them.\n"
-         ".TP\n.B " + roff(name) + " \\-\\-look=crt \\-\\-fullscreen=on\nFull screen, as a monitor of the time "
+         ".TP\n.B " +
+         roff(name) +
+         "\nIn a window, or in the terminal where there is no display.\n"
+         ".TP\n.B " +
+         roff(name) +
+         " \\-\\-host=terminal\nIn the terminal, with pixels where it has them.\n"
+         ".TP\n.B " +
+         roff(name) +
+         " \\-\\-look=crt \\-\\-fullscreen=on\nFull screen, as a monitor of the time "
          "showed it.\n"
-         ".TP\n.B " + roff(name) + " \\-\\-host=headless \\-\\-keys=700 \\-\\-gif=" + roff(name) +
+         ".TP\n.B " +
+         roff(name) + " \\-\\-host=headless \\-\\-keys=700 \\-\\-gif=" + roff(name) +
          ".gif\nTen virtual seconds, recorded as an animated GIF.\n"
-         ".TP\n.B TREDICI_HOST=headless TREDICI_PNG=last.png " + roff(name) +
-         "\nThe last picture as a PNG, by variables.\n";
+         ".TP\n.B TREDICI_HOST=headless TREDICI_PNG=last.png " +
+         roff(name) + "\nThe last picture as a PNG, by variables.\n";
     t += ".SH SEE ALSO\n.BR razir (6),\n.BR urti (6),\n.BR davuz (6),\n.BR showcase (6),\n.BR tredici\\-pictures "
          "(1)\n";
     return t;

@@ -356,27 +356,27 @@ TEST_F(Effects, FireAgreesWithTheInPlaceSweepOnRandomHeat) {
     std::vector<byte> want(65536);
     // Every vector path this machine has, and the portable loop.
     for (int path = 0; path <= int(best_vector_path()); ++path)
-    for (auto c : cases)
-        for (bool high : {false, true}) {
-            use_vector_path(VectorPath(path));
-            for (int i = 0; i < 65536; ++i) virtualscreen[i] = byte((seed = seed * 1103515245u + 12345u) >> 21);
-            std::memcpy(want.data(), virtualscreen, 65536);
-            X_SIZE = c.row;
-            SCREEN_SIZE = c.size;
-            FIRE_HEIGHT = c.height;
-            MAX_HEIGHT = c.max;
-            sweep(want.data(), high);
-            if (high) move_firealto();
-            else move_firebasso();
-            X_SIZE = 320;
-            SCREEN_SIZE = 64000;
-            FIRE_HEIGHT = 1;
-            MAX_HEIGHT = 128;
-            use_vector_path(best_vector_path());
-            ASSERT_EQ(std::memcmp(virtualscreen, want.data(), 65536), 0)
-                << vector_path_name(VectorPath(path)) << ": row " << c.row << ", size " << c.size << ", height "
-                << int(c.height) << ", limit " << int(c.max) << (high ? ", high" : ", low");
-        }
+        for (auto c : cases)
+            for (bool high : {false, true}) {
+                use_vector_path(VectorPath(path));
+                for (int i = 0; i < 65536; ++i) virtualscreen[i] = byte((seed = seed * 1103515245u + 12345u) >> 21);
+                std::memcpy(want.data(), virtualscreen, 65536);
+                X_SIZE = c.row;
+                SCREEN_SIZE = c.size;
+                FIRE_HEIGHT = c.height;
+                MAX_HEIGHT = c.max;
+                sweep(want.data(), high);
+                if (high) move_firealto();
+                else move_firebasso();
+                X_SIZE = 320;
+                SCREEN_SIZE = 64000;
+                FIRE_HEIGHT = 1;
+                MAX_HEIGHT = 128;
+                use_vector_path(best_vector_path());
+                ASSERT_EQ(std::memcmp(virtualscreen, want.data(), 65536), 0)
+                    << vector_path_name(VectorPath(path)) << ": row " << c.row << ", size " << c.size << ", height "
+                    << int(c.height) << ", limit " << int(c.max) << (high ? ", high" : ", low");
+            }
 }
 
 TEST_F(Effects, SeedRowsAreFedAndNeverShown) {
@@ -485,8 +485,8 @@ TEST_F(Rotation, EveryVectorPathIsThePortableOneAndReadsNoFurtherThanThePicture)
     // that cannot be read: a sample read past the picture would fault.
     const long page = ::sysconf(_SC_PAGESIZE);
     const std::size_t span = (64000 + std::size_t(page) - 1) / std::size_t(page) * std::size_t(page);
-    auto* area = static_cast<byte*>(::mmap(nullptr, span + std::size_t(page), PROT_READ | PROT_WRITE,
-                                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    auto* area = static_cast<byte*>(
+        ::mmap(nullptr, span + std::size_t(page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(area, MAP_FAILED);
     ASSERT_EQ(::mprotect(area + span, std::size_t(page), PROT_NONE), 0);
     byte* picture = area + span - 64000;
@@ -502,7 +502,8 @@ TEST_F(Rotation, EveryVectorPathIsThePortableOneAndReadsNoFurtherThanThePicture)
                 use_vector_path(VectorPath(path));
                 std::fill(got.begin(), got.end(), byte(7));
                 RotateFullScreenImage(picture, got.data(), std::int16_t(angle), scale);
-                ASSERT_EQ(want, got) << vector_path_name(VectorPath(path)) << ", angle " << angle << ", scale " << scale;
+                ASSERT_EQ(want, got) << vector_path_name(VectorPath(path)) << ", angle " << angle << ", scale "
+                                     << scale;
             }
         }
     use_vector_path(best_vector_path());
