@@ -120,6 +120,27 @@ void BM_RotateFullScreenImage(benchmark::State& s) {
 }
 BENCHMARK(BM_RotateFullScreenImage)->Apply(each_path);
 
+// The sample position stepped along each row in fixed point.
+void BM_RotateFullScreenImage_reference(benchmark::State& s) {
+    fire_screens();
+    InitTables();
+    const std::int32_t c = cosTab[215], sn = sinTab[215], k = scaleTab[63];
+    const std::int32_t du = c * k >> 10, dv = sn * k >> 10;
+    for (auto _ : s) {
+        for (int y = -100; y < 100; ++y) {
+            std::int32_t u = -160 * du - (y * sn >> 10) * k, v = -160 * dv + (y * c >> 10) * k;
+            std::uint8_t* row = tempscreen + (y + 100) * 320;
+            for (int x = 0; x < 320; ++x, u += du, v += dv) {
+                int xt = u >> 10, yt = v >> 10;
+                if (unsigned(xt + 159) < 319u && unsigned(yt + 99) < 199u)
+                    row[x] = virtualscreen[(yt + 100) * 320 + xt + 160];
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_RotateFullScreenImage_reference);
+
 void BM_sfuma_davuz(benchmark::State& s) {
     fire_screens();
     enerate_fire_palette(firepall);
@@ -151,13 +172,23 @@ void BM_fade_out(benchmark::State& s) {
 }
 BENCHMARK(BM_fade_out);
 
+// The fade's arithmetic on a 768-byte array, by hand on the widest vectors:
+// 64 steps of a saturating decrement.
+__attribute__((target("avx2"))) void fade_reference_avx2(std::uint8_t* pal) {
+    const __m256i one = _mm256_set1_epi8(1);
+    for (int volte = 0; volte < 64; ++volte)
+        for (int i = 0; i < 768; i += 32) {
+            auto* at = reinterpret_cast<__m256i*>(pal + i);
+            _mm256_storeu_si256(at, _mm256_subs_epu8(_mm256_loadu_si256(at), one));
+            benchmark::ClobberMemory();  // each step stored, as a DAC's would be
+        }
+}
+
 void BM_fade_out_reference(benchmark::State& s) {
-    std::vector<std::int8_t> pal(768);
+    std::vector<std::uint8_t> pal(768);
     for (auto _ : s) {
-        for (int i = 0; i < 768; ++i) pal[std::size_t(i)] = std::int8_t(i % 64);
-        for (int volte = 0; volte < 64; ++volte)
-            for (auto& c : pal)
-                if (c != 0) --c;
+        for (int i = 0; i < 768; ++i) pal[std::size_t(i)] = std::uint8_t(i % 64);
+        fade_reference_avx2(pal.data());
         benchmark::DoNotOptimize(pal.data());
         benchmark::ClobberMemory();
     }

@@ -27,15 +27,21 @@ void read_pal(std::int8_t colore, std::int8_t* r, std::int8_t* g, std::int8_t* b
     *b = std::int8_t(inp(DATA));
 }
 
+// The whole palette: 256 entries through the ports, handed to the PC in
+// one run (the same calls, done at once where nothing can see them).
 void set_pal(const char* pal_buf) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(pal_buf);
-    for (int i = 0; i < 256; ++i)
-        write_entry(std::uint8_t(i), p[3 * std::size_t(i)] / 4, p[3 * std::size_t(i) + 1] / 4,
-                    p[3 * std::size_t(i) + 2] / 4);
+    std::uint8_t rgb[768];
+    for (std::size_t i = 0; i < 768; ++i) rgb[i] = p[i] / 4;
+    pc_dac_write_entries(0, rgb, 256);
 }
 
 void set_palette(const PAL* pal_buf) {
-    for (int i = 0; i < 256; ++i)
-        write_entry(std::uint8_t(i), std::uint8_t(pal_buf[i].r), std::uint8_t(pal_buf[i].g),
-                    std::uint8_t(pal_buf[i].b));
+    std::uint8_t rgb[768];
+    for (std::size_t i = 0; i < 256; ++i) {
+        rgb[3 * i] = std::uint8_t(pal_buf[i].r);
+        rgb[3 * i + 1] = std::uint8_t(pal_buf[i].g);
+        rgb[3 * i + 2] = std::uint8_t(pal_buf[i].b);
+    }
+    pc_dac_write_entries(0, rgb, 256);
 }

@@ -16,15 +16,10 @@ inline void pause(std::int16_t time) {
 }  // namespace
 
 void fade_out(std::int16_t time) {
+    // Each step reads every entry and writes it back one less
+    // (read_pal, then change_pal), as one run for the PC.
     for (int volte = 0; volte < 64; ++volte) {
-        for (int i = 0; i < 256; ++i) {
-            std::int8_t r, g, b;
-            read_pal(std::int8_t(i), &r, &g, &b);
-            if (r != 0) --r;
-            if (g != 0) --g;
-            if (b != 0) --b;
-            change_pal(std::int8_t(i), r, g, b);
-        }
+        pc_dac_fade_entries(0, 256);
         pause(time);
     }
 }

@@ -51,6 +51,23 @@ public:
         calls_unlooked_ = 0;
         catch_up();
     }
+    // How many calls from now on would each cost their dots and nothing more:
+    // none would let a retrace happen, look at the host's clock, meet a
+    // signal or be traced. Bulk work stands for that many calls at once.
+    std::uint64_t quiet_calls() const {
+        if (tracing_ || ending::pending()) return 0;
+        if (!clock.real()) {
+            const std::uint64_t now = clock.now(), due = (frames_ + 1) * FRAME_DOTS;
+            return now < due ? (due - now - 1) / CALL_DOTS : 0;
+        }
+        return calls_unlooked_ + 1 < LOOK_EVERY ? LOOK_EVERY - 1 - calls_unlooked_ : 0;
+    }
+    // `calls` quiet calls, done: their dots charged, as enter() would have.
+    void charge_quiet(std::uint64_t calls) {
+        last_call_was_status_ = false;
+        if (!clock.real()) clock.charge(calls * CALL_DOTS);
+        else calls_unlooked_ += unsigned(calls);
+    }
     // A call where time can be seen: the real clock is read too.
     void enter_and_look() {
         if (!clock.real()) return enter();

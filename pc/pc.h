@@ -37,6 +37,18 @@ std::uint8_t inp(std::uint16_t port);
 // unchanged cost their time but no work: a virtual clock runs on to the
 // last of them at once, a real one sleeps.
 std::uint8_t inp_until(std::uint16_t port, std::uint8_t mask, std::uint8_t want);
+// The palette in bulk: the PC ends exactly as after the port calls they
+// stand for, one after another (the DAC, its registers, the clock, every
+// retrace and what it showed), only faster. Runs of calls with nothing to see
+// meanwhile are done at once; the calls during which a retrace falls due,
+// and all of them while tracing, go one by one.
+// `count` entries from `first` on, from `rgb` (three 6-bit components each),
+// each as outp(3C6h, FFh), outp(3C8h, index), then three outp(3C9h, ...):
+void pc_dac_write_entries(std::uint8_t first, const std::uint8_t* rgb, int count);
+// `count` entries from `first` on, each read (outp(3C6h, FFh), outp(3C7h,
+// index), three inp(3C9h)) then written back the same way with each
+// component one less, down to 0: a step of a fade to black.
+void pc_dac_fade_entries(std::uint8_t first, int count);
 
 // Register block for software interrupts: 10h (BIOS video) and 33h (mouse).
 struct pc_regs {

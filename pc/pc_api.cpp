@@ -1,4 +1,5 @@
 // The calls of pc/pc.h, each a thin door into the machine.
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -27,6 +28,52 @@ std::uint8_t inp(std::uint16_t port) {
     }
     m.record({pc_trace::Event::In, port, v});
     return v;
+}
+
+void pc_dac_write_entries(std::uint8_t first, const std::uint8_t* rgb, int count) {
+    Machine& m = machine();
+    for (int done = 0; done < count;) {
+        const int bulk = int(std::min<std::uint64_t>(m.quiet_calls() / 5, std::uint64_t(count - done)));
+        if (bulk > 0) {
+            m.vga.write_entries(std::uint8_t(first + done), rgb + 3 * std::size_t(done), bulk);
+            m.charge_quiet(5 * std::uint64_t(bulk));
+            done += bulk;
+        }
+        if (done == count) break;
+        // The entry during which something happens, call by call.
+        const std::uint8_t* c = rgb + 3 * std::size_t(done);
+        outp(Vga::MASK, 0xFF);
+        outp(Vga::WRITE_INDEX, std::uint8_t(first + done));
+        outp(Vga::DATA, c[0]);
+        outp(Vga::DATA, c[1]);
+        outp(Vga::DATA, c[2]);
+        ++done;
+    }
+}
+
+void pc_dac_fade_entries(std::uint8_t first, int count) {
+    Machine& m = machine();
+    for (int done = 0; done < count;) {
+        const int bulk = int(std::min<std::uint64_t>(m.quiet_calls() / 10, std::uint64_t(count - done)));
+        if (bulk > 0) {
+            m.vga.fade_entries(std::uint8_t(first + done), bulk);
+            m.charge_quiet(10 * std::uint64_t(bulk));
+            done += bulk;
+        }
+        if (done == count) break;
+        const std::uint8_t i = std::uint8_t(first + done);
+        outp(Vga::MASK, 0xFF);
+        outp(Vga::READ_INDEX, i);
+        std::uint8_t c[3];
+        for (auto& v : c) {
+            v = inp(Vga::DATA);
+            if (v != 0) --v;
+        }
+        outp(Vga::MASK, 0xFF);
+        outp(Vga::WRITE_INDEX, i);
+        for (auto v : c) outp(Vga::DATA, v);
+        ++done;
+    }
 }
 
 std::uint8_t inp_until(std::uint16_t port, std::uint8_t mask, std::uint8_t want) {

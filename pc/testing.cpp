@@ -44,6 +44,7 @@ Rgb6 dac(int index) {
     return {e[0], e[1], e[2]};
 }
 std::uint8_t pixel_mask() { return machine().vga.mask(); }
+std::string dac_registers() { return machine().vga.registers(); }
 const Frame& last_frame() { return machine().last_frame(); }
 
 void trace(bool on) { MachineTesting::tracing() = on; }

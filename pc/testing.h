@@ -50,6 +50,7 @@ struct Rgb6 {
 };
 Rgb6 dac(int index);
 std::uint8_t pixel_mask();
+std::string dac_registers();  // every DAC register, in words
 
 // The picture the last retrace produced (valid after at least one frame).
 const Frame& last_frame();

@@ -1,5 +1,9 @@
 #include "pc/vga.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -24,6 +28,61 @@ void Vga::set_mode(std::uint8_t al) {
         mask_ = 0xFF;
     }
     mode_ = mode;
+}
+
+std::string Vga::registers() const {
+    return "mask " + std::to_string(mask_) + ", write " + std::to_string(write_index_) + "." +
+           std::to_string(write_step_) + ", read " + std::to_string(read_index_) + "." + std::to_string(read_step_) +
+           (reading_ ? ", reading" : ", writing") + ", latch " + std::to_string(latch_[0]) + " " +
+           std::to_string(latch_[1]) + " " + std::to_string(latch_[2]);
+}
+
+void Vga::write_entries(std::uint8_t first, const std::uint8_t* rgb, int count) {
+    if (count <= 0) return;
+    for (int k = 0; k < count; ++k) {
+        auto& e = dac_[std::uint8_t(first + k)];
+        for (std::size_t c = 0; c < 3; ++c) e[c] = rgb[3 * std::size_t(k) + c] & 0x3F;
+    }
+    const std::uint8_t last = std::uint8_t(first + count - 1);
+    latch_ = dac_[last];
+    mask_ = 0xFF;
+    write_index_ = std::uint8_t(last + 1);
+    write_step_ = 0;
+    reading_ = false;
+    rgb_stale_ = true;
+}
+
+void Vga::fade_entries(std::uint8_t first, int count) {
+    if (count <= 0) return;
+    const int once = count < 256 ? count : 256;
+    if (first == 0 && once == 256) {
+        // The whole DAC, each component one less: one pass over 768 bytes.
+        std::uint8_t* b = dac_[0].data();
+        std::size_t i = 0;
+#ifdef __SSE2__
+        const __m128i one = _mm_set1_epi8(1);
+        for (; i < 768; i += 16) {
+            auto* at = reinterpret_cast<__m128i*>(b + i);
+            _mm_storeu_si128(at, _mm_subs_epu8(_mm_loadu_si128(at), one));
+        }
+#endif
+        for (; i < 768; ++i) b[i] = std::uint8_t(b[i] - (b[i] != 0));
+    } else {
+        for (int k = 0; k < once; ++k)
+            for (auto& v : dac_[std::uint8_t(first + k)]) v = std::uint8_t(v - (v != 0));
+    }
+    const std::uint8_t last = std::uint8_t(first + count - 1);
+    // A run of more than 256 entries goes round the DAC: each one less again.
+    for (int k = 256; k < count; ++k)
+        for (auto& v : dac_[std::uint8_t(first + k)]) v = std::uint8_t(v - (v != 0));
+    latch_ = dac_[last];
+    mask_ = 0xFF;
+    read_index_ = std::uint8_t(last + 1);
+    read_step_ = 0;
+    write_index_ = std::uint8_t(last + 1);
+    write_step_ = 0;
+    reading_ = false;
+    rgb_stale_ = true;
 }
 
 std::uint8_t Vga::in(std::uint16_t port) {

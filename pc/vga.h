@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "pc/frame.h"
 
@@ -45,6 +46,15 @@ public:
         }
         // clang-format on
     }
+    // The DAC in bulk, each entry as its port writes leave it and the
+    // registers as the last of them leaves them:
+    // `count` entries from `first` on, each mask FFh, the write index, then
+    // its three components (6 bits kept);
+    void write_entries(std::uint8_t first, const std::uint8_t* rgb, int count);
+    // `count` entries from `first` on, each read (mask FFh, the read index,
+    // three reads) and written again (mask, write index, three writes) with
+    // every component one less, down to 0.
+    void fade_entries(std::uint8_t first, int count);
     // Reads of every port but the status register, which the machine answers.
     std::uint8_t in(std::uint16_t port);
 
@@ -52,6 +62,9 @@ public:
     std::array<std::uint8_t, 3> dac(int index) const { return dac_[index & 0xFF]; }
     std::uint8_t mask() const { return mask_; }
 
+    // Every DAC register in words, for tests that compare two ways of
+    // reaching one state (the indices, the steps, the state bit, the latch).
+    std::string registers() const;
     // Turns display memory and the DAC into a picture.
     void scanout(Frame& frame) const;
 

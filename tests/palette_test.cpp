@@ -1,5 +1,7 @@
 // Palette entries through the DAC ports, in their fixed order.
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "tests/support.h"
 
@@ -49,6 +51,80 @@ TEST_F(Palette, SetPaletteSendsComponentsUnchanged) {
     EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{63, 0, 0}));
     read_pal(-56, &r, &g, &b);
     EXPECT_EQ((std::vector<int>{r, g, b}), (std::vector<int>{1, 2, 3}));
+}
+
+// The state the PC is in: clock, retraces, DAC and its registers, and what
+// the last retrace showed.
+struct PcState {
+    std::uint64_t now, frames;
+    std::string registers;
+    std::vector<int> dac;
+    std::vector<std::uint8_t> shown;
+    bool operator==(const PcState&) const = default;
+};
+
+PcState state() {
+    PcState s{pc_test::now(), pc_test::frames(), pc_test::dac_registers(), {}, {}};
+    for (int i = 0; i < 256; ++i) {
+        auto e = pc_test::dac(i);
+        s.dac.insert(s.dac.end(), {e.r, e.g, e.b});
+    }
+    if (s.frames) {
+        const Frame& f = pc_test::last_frame();
+        s.shown.assign(f.rgb.begin(), f.rgb.end());
+        s.shown.push_back(std::uint8_t(f.number));
+    }
+    return s;
+}
+
+TEST_F(Palette, TheBulkPathEndsWhereTheCallsOneByOneEnd) {
+    // A machine in mode 13h with a palette and the clock at `start`, then the
+    // work done in bulk, or as the port calls it stands for, one by one.
+    auto run = [](std::uint64_t start, int what, bool bulk) {
+        pc_test::reset();
+        pc_regs r{};
+        r.ax = 0x13;
+        int86(0x10, &r, &r);
+        std::uint8_t rgb[768];
+        for (int i = 0; i < 768; ++i) rgb[i] = std::uint8_t((i * 7 + what) % 64);
+        for (int i = 0; i < 256; ++i)
+            change_pal(std::int8_t(i), std::int8_t(rgb[3 * i]), std::int8_t(rgb[3 * i + 1]),
+                       std::int8_t(rgb[3 * i + 2]));
+        pc_test::advance_to(start);
+        const std::uint8_t first = what == 2 ? 250 : 0;
+        const int count = what == 2 ? 17 : 256;
+        for (int i = 0; i < 768; ++i) rgb[i] = std::uint8_t(63 - i % 61);
+        if (what == 1) {
+            if (bulk) pc_dac_fade_entries(first, count);
+            else
+                for (int k = 0; k < count; ++k) {
+                    std::int8_t cr, cg, cb;
+                    read_pal(std::int8_t(first + k), &cr, &cg, &cb);
+                    change_pal(std::int8_t(first + k), std::int8_t(cr - (cr != 0)), std::int8_t(cg - (cg != 0)),
+                               std::int8_t(cb - (cb != 0)));
+                }
+        } else if (bulk) {
+            pc_dac_write_entries(first, rgb, count);
+        } else {
+            for (int k = 0; k < count; ++k)
+                change_pal(std::int8_t(first + k), std::int8_t(rgb[3 * k]), std::int8_t(rgb[3 * k + 1]),
+                           std::int8_t(rgb[3 * k + 2]));
+        }
+        return state();
+    };
+    // Stopping points: the retrace falls due at every call of the run (and
+    // before and after it), at three phases within a call's 40 dots.
+    int points = 0;
+    for (int what : {0, 1, 2})
+        for (int calls = -3; calls <= (what == 1 ? 2563 : 1283); calls += (what == 2 ? 1 : 3))
+            for (std::uint64_t phase : {0u, 1u, 39u}) {
+                const std::uint64_t start = 3 * pc_test::FRAME_DOTS - std::uint64_t(calls + 3) * pc_test::CALL_DOTS -
+                                            phase + 3 * pc_test::CALL_DOTS;
+                ASSERT_EQ(run(start, what, true), run(start, what, false))
+                    << "work " << what << ", the retrace " << calls << " calls in, phase " << phase;
+                ++points;
+            }
+    EXPECT_GT(points, 4000);
 }
 
 }  // namespace
