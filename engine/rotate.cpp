@@ -100,9 +100,11 @@ __attribute__((target("avx2"))) void rotate_avx2(const byte* image, byte* screen
 
 // Sixteen a step, with the mask registers: a masked gather and a masked store.
 // (GCC 12's own AVX-512 header warns of its undefined-register idiom.)
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void rotate_avx512(const byte* image, byte* screen, std::int32_t c,
                                                                         std::int32_t s, std::int32_t k) {
     const __m512i cv = _mm512_set1_epi32(c), sv = _mm512_set1_epi32(s), kv = _mm512_set1_epi32(k);
@@ -133,7 +135,9 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void rotate_avx512(const by
         }
     }
 }
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif
 
 }  // namespace
