@@ -14,7 +14,7 @@ set(what_showcase "the engine's effects, one after another")
 set(STILLS "")
 foreach(program razir urti davuz showcase)
   set_target_properties(${program} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${TREDICI_SITE})
-  target_link_options(${program} PRIVATE -sASYNCIFY -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web
+  target_link_options(${program} PRIVATE -sASYNCIFY "-sASYNCIFY_IMPORTS=page_wait,emscripten_sleep" -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web
     -sINITIAL_MEMORY=16777216
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/pictures/${picture_${program}}@/${picture_${program}}")
   set(PROGRAM ${program})

@@ -418,11 +418,8 @@ for (const [program] of programs) {
   const page = await open(`${base}/davuz.html?stats=on`);
   await page.waitForFunction(() => window.tredici && window.tredici.firstFrame !== null, null, {timeout: 30000});
   await page.waitForTimeout(5000);
-  for (let i = 0; i < 3 && (await page.evaluate(() => window.tredici.status)) === null; ++i) {
-    await page.focus("#screen");
-    await page.keyboard.press("KeyQ");
-    await page.waitForTimeout(3000);
-  }
+  await page.focus("#screen");
+  await page.keyboard.press("KeyQ");
   await ended(page);
   const log = await page.evaluate(() => document.getElementById("log").textContent);
   const m = /handled ([\d.]+) ms late at most, ([\d.]+) ms on average/.exec(log);
