@@ -37,17 +37,25 @@ bool save_png(const std::string& path, const Picture& p, std::string& error) {
     return write_file(path, bytes, error);
 }
 
-bool load_png(const std::string& path, Picture& p, std::string& error) {
+namespace {
+// The file checked as an input and its header read.
+bool begin_reading(const std::string& path, png_image& img, std::string& error) {
     if (std::string problem = input_problem(path); !problem.empty()) {
         error = problem;
         return false;
     }
-    png_image img{};
     img.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&img, path.c_str())) {
         error = img.message;
         return false;
     }
+    return true;
+}
+}  // namespace
+
+bool load_png(const std::string& path, Picture& p, std::string& error) {
+    png_image img{};
+    if (!begin_reading(path, img, error)) return false;
     if (img.width > 4096 || img.height > 4096) {
         png_image_free(&img);
         error = "larger than 4096 x 4096";
@@ -90,16 +98,8 @@ bool load_png(const std::string& path, Picture& p, std::string& error) {
 }
 
 bool load_png_rgb(const std::string& path, RgbPicture& p, std::string& error) {
-    if (std::string problem = input_problem(path); !problem.empty()) {
-        error = problem;
-        return false;
-    }
     png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) {
-        error = img.message;
-        return false;
-    }
+    if (!begin_reading(path, img, error)) return false;
     if (img.width > 16384 || img.height > 16384 ||
         std::int64_t(img.width) * std::int64_t(img.height) > MAX_CONVERT_PIXELS) {
         png_image_free(&img);
