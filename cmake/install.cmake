@@ -1,19 +1,13 @@
-# Install the engine and the PC as a CMake package: find_package(tredici),
-# then link tredici::engine (headless only, no host library at all), with
-# tredici::hosts for the window, the terminal and the recordings, and
-# tredici::testing to drive the PC from a test.
-set_target_properties(tredici_engine PROPERTIES EXPORT_NAME engine)
-set_target_properties(tredici_pc PROPERTIES EXPORT_NAME pc)
-set_target_properties(tredici_hosts PROPERTIES EXPORT_NAME hosts)
-set_target_properties(tredici_testing PROPERTIES EXPORT_NAME testing)
+# Install the engine as others link it, as a CMake package:
+# find_package(tredici), then tredici::engine (headless, no host library at
+# all; tredici::pc and tredici::testing, the PC's testing face, are the same
+# library), with tredici::hosts for the window, the terminal and the
+# recordings. Two libraries: libtredici (the engine, the PC, the testing
+# face) and libtredici-hosts, shared with a SONAME, or static with
+# TREDICI_SHARED=OFF.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
-set_target_properties(tredici_files PROPERTIES EXPORT_NAME files)
-# Two parts, two Debian packages: the programs and their pictures (the
-# default component, "programs": tredici), and what a program of one's own
-# is built with ("development": libtredici-dev).
-install(TARGETS tredici_engine tredici_pc tredici_hosts tredici_testing tredici_files EXPORT trediciTargets
-        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
+include(cmake/installed_libraries.cmake)
 install(FILES engine/engine.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/engine COMPONENT development)
 # pc.h for programs; testing.h (with the frame, the trace and the timing it names) for their tests.
 install(FILES pc/pc.h pc/testing.h pc/frame.h pc/trace.h pc/timing.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/pc
@@ -24,7 +18,8 @@ install(FILES pictures/fondo.pcx pictures/imm5.pcx pictures/vista.pcx
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tredici/pictures)
 install(EXPORT trediciTargets NAMESPACE tredici:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tredici
         COMPONENT development)
-# The host libraries the PC was built with are needed again to link it.
+# The host libraries the hosts were built with are needed again to link
+# them, when they are static (shared ones name their own).
 set(TREDICI_DEPENDENCIES "")
 if(PNG_FOUND)
   string(APPEND TREDICI_DEPENDENCIES "find_dependency(PNG)\n")
@@ -65,6 +60,9 @@ if(NOT TARGET PkgConfig::CHAFA)
 endif()
 ]=])
 endif()
+if(TREDICI_SHARED)
+  set(TREDICI_DEPENDENCIES "")
+endif()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake.in [=[
 @PACKAGE_INIT@
 include(CMakeFindDependencyMacro)
@@ -78,7 +76,8 @@ write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/trediciConfigVersio
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/trediciConfigVersion.cmake
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tredici COMPONENT development)
 
-# pkg-config, for builds without CMake: pkg-config --static --cflags --libs tredici
+# pkg-config, for builds without CMake: pkg-config --cflags --libs tredici
+# (--static too, for static libraries). The testing face is in libtredici.
 set(TREDICI_PC_REQUIRES "")
 set(TREDICI_PC_LIBS "-lpthread")
 if(TREDICI_TINFO AND TREDICI_TERM_H)
@@ -118,8 +117,15 @@ Name: tredici
 Description: A 2D engine for VGA mode 13h and the stand-in PC it runs on (headless)
 Version: @PROJECT_VERSION@
 Cflags: -I${includedir}/tredici
-Libs: -L${libdir} -ltredici_engine -ltredici_pc -ltredici_files
+Libs: -L${libdir} -ltredici
 ]=])
+# The hosts are asked for (-u): their table when static, the reference that
+# keeps them when shared (see installed_libraries.cmake).
+if(TREDICI_SHARED)
+  set(TREDICI_PC_HOSTS "-Wl,--undefined=tredici_hosts_link -ltredici-hosts-link -ltredici-hosts")
+else()
+  set(TREDICI_PC_HOSTS "-Wl,--undefined=tredici_hosts_drivers -ltredici-hosts")
+endif()
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/tredici-hosts.pc.in [=[
 prefix=${pcfiledir}/../..
 libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
@@ -128,7 +134,7 @@ Name: tredici-hosts
 Description: The tredici PC's window, terminal and recordings
 Version: @PROJECT_VERSION@
 Requires: tredici = @PROJECT_VERSION@
-Libs: -L${libdir} -Wl,--undefined=tredici_hosts_drivers -ltredici_hosts -ltredici_pc -ltredici_files
+Libs: -L${libdir} @TREDICI_PC_HOSTS@
 Requires.private:@TREDICI_PC_REQUIRES@
 Libs.private: @TREDICI_PC_LIBS@
 ]=])
@@ -140,7 +146,6 @@ Name: tredici-testing
 Description: Driving the tredici PC from a test: the virtual clock, keys, the frame shown
 Version: @PROJECT_VERSION@
 Requires: tredici = @PROJECT_VERSION@
-Libs: -L${libdir} -ltredici_testing -ltredici_pc
 ]=])
 foreach(pc tredici tredici-hosts tredici-testing)
   configure_file(${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc.in ${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc @ONLY)

@@ -38,23 +38,26 @@ add_custom_target(tredici_man_pages ALL DEPENDS ${man_pages})
 
 if(PNG_FOUND)
   set(icons "")
-  # The frame each icon is made from: a retrace where the demo shows itself well.
-  foreach(entry "razir|70|Razir|Seven shaded balls fly behind and in front of an aqueduct"
-                "urti|70|Urti|Seven balls that turn back when they touch, over an aqueduct"
-                "davuz|300|Davuz|One ball over a black screen, leaving a long glowing trail"
-                "showcase|150|tredici showcase|Every effect of the mode 13h engine, one scene after another")
+  # The frame each icon is made from, a retrace where the demo shows itself
+  # well, and the square of it shown: razir's whole scene, balls in front of
+  # and behind the aqueduct; urti's balls close up, where two meet.
+  foreach(entry "razir|70|40,0,240|Razir|Seven shaded balls fly behind and in front of an aqueduct"
+                "urti|240|175,10,120|Urti|Seven balls that turn back when they touch, over an aqueduct"
+                "davuz|300|40,0,240|Davuz|One ball over a black screen, leaving a long glowing trail"
+                "showcase|150|40,0,240|tredici showcase|Every effect of the mode 13h engine, one scene after another")
     string(REPLACE "|" ";" parts "${entry}")
     list(GET parts 0 demo)
     list(GET parts 1 frame)
-    list(GET parts 2 title)
-    list(GET parts 3 comment)
+    list(GET parts 2 region)
+    list(GET parts 3 title)
+    list(GET parts 4 comment)
     set(icon ${TREDICI_GENERATED}/icons/tredici-${demo}.png)
     add_custom_command(OUTPUT ${icon}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${TREDICI_GENERATED}/icons
       COMMAND ${CMAKE_COMMAND} -E env TREDICI_HOST=headless TREDICI_CLOCK=virtual TREDICI_TIME=1000000
               TREDICI_KEYS=${frame} TREDICI_PNG=${TREDICI_GENERATED}/icons/${demo}-frame.png
               $<TARGET_FILE:${demo}> --dir=${PROJECT_SOURCE_DIR}/pictures
-      COMMAND tredici-pictures icon ${TREDICI_GENERATED}/icons/${demo}-frame.png ${icon}
+      COMMAND tredici-pictures icon --region=${region} ${TREDICI_GENERATED}/icons/${demo}-frame.png ${icon}
       DEPENDS ${demo} tredici-pictures ${PROJECT_SOURCE_DIR}/pictures/fondo.pcx ${PROJECT_SOURCE_DIR}/pictures/imm5.pcx
               ${PROJECT_SOURCE_DIR}/pictures/vista.pcx
       VERBATIM)

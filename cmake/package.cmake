@@ -1,7 +1,10 @@
-# cpack -G DEB: two Debian packages, as Debian splits such a project:
-#   tredici         the programs, their pictures, manual pages and launchers
-#   libtredici-dev  the engine's static libraries, headers, CMake package and
-#                   pkg-config files, for programs of one's own
+# cpack -G DEB: the Debian packages, as Debian splits such a project:
+#   tredici            the programs, their pictures, manual pages and launchers
+#   libtredici0        the shared engine, PC and testing face (libtredici.so.0)
+#   libtredici-hosts0  the shared displays and recorders (libtredici-hosts.so.0)
+#   libtredici-dev     link names (or static libraries), headers, CMake
+#                      package and pkg-config files, for programs of one's own
+# The programs link the engine into themselves, so tredici stands alone.
 # Their library dependencies are found by dpkg-shlibdeps; each has the
 # licence in Debian's machine-readable format and a changelog.
 set(CPACK_PACKAGE_NAME tredici)
@@ -9,7 +12,11 @@ set(CPACK_PACKAGE_VENDOR "tredici")
 set(CPACK_PACKAGE_CONTACT "tredici developers <tredici@users.noreply.github.com>")
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL programs development)
+if(TREDICI_SHARED)
+  set(CPACK_COMPONENTS_ALL programs library hosts_library development)
+else()
+  set(CPACK_COMPONENTS_ALL programs development)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -24,14 +31,51 @@ DOS PC, the demos razir, urti and davuz and the engine's showcase, on a
 stand-in PC that shows the display in a window, in a terminal, or records
 it; and tredici-pictures, which makes and converts the PCX pictures.")
 
+# Each shared library's package gets a shlibs file (and ldconfig triggers),
+# so that packages of programs built on it depend on it by itself.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libtredici${TREDICI_SOVERSION})
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "VGA mode 13h engine: shared library
+The tredici engine for VGA mode 13h (320 x 200, 256 colours) and the
+stand-in PC it runs on, headless, with the face its tests drive it by:
+the library that mode 13h programs built on tredici link.")
+set(CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_NAME libtredici-hosts${TREDICI_SOVERSION})
+set(CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_SECTION libs)
+set(CPACK_DEBIAN_HOSTS_LIBRARY_DESCRIPTION "VGA mode 13h engine: window, terminal and recordings
+The displays and recorders of the tredici PC as a shared library: a window
+(SDL2), a terminal (sixels, kitty pictures or text cells), and recordings
+as PNG frames, GIF and video, for mode 13h programs built on tredici.")
+
+# The shared libraries' packages have the loader's cache refreshed by a
+# trigger, as Debian asks, and no maintainer scripts. CPack writes scripts
+# that call ldconfig unless postinst and postrm are among the extra control
+# files, and leaves out the ones named there that do not exist: so they are
+# named and not there (lintian in CI says at once if that ever changes).
+foreach(component LIBRARY HOSTS_LIBRARY)
+  set(CPACK_DEBIAN_${component}_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/library/triggers
+      ${PROJECT_SOURCE_DIR}/packaging/library/none/postinst ${PROJECT_SOURCE_DIR}/packaging/library/none/postrm)
+endforeach()
+# The hosts library needs the engine's, which dpkg-shlibdeps finds in the
+# build (it is not installed yet) but knows no package of: named here.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
+set(CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_DEPENDS "${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME} (= ${PROJECT_VERSION})")
+
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtredici-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "VGA mode 13h engine: development files
-The tredici engine and its stand-in PC as static libraries, with headers,
+The tredici engine and its stand-in PC as libraries to link, with headers,
 a CMake package (find_package(tredici)) and pkg-config files (tredici,
 tredici-hosts, tredici-testing), for mode 13h programs of one's own.")
-# A static link needs the host libraries' own development files.
+# The libraries themselves, at this version; and the host libraries' own
+# development files, which a static link needs (pkg-config --static names
+# them).
 set(dev_depends "")
+if(TREDICI_SHARED)
+  string(APPEND dev_depends ", ${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME} (= ${PROJECT_VERSION})")
+  string(APPEND dev_depends ", ${CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_NAME} (= ${PROJECT_VERSION})")
+endif()
 foreach(entry "PNG_FOUND|libpng-dev" "GIF_FOUND|libgif-dev" "SDL2_FOUND|libsdl2-dev" "X11_FOUND|libx11-dev"
               "CHAFA_FOUND|libchafa-dev" "FFMPEG_FOUND|libavformat-dev, libavcodec-dev, libswscale-dev, libavutil-dev"
               "TREDICI_TINFO|libncurses-dev")
@@ -51,7 +95,12 @@ set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${changelog} COMMAND ${TREDICI_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${changelog}
                    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
 add_custom_target(tredici_changelog ALL DEPENDS ${changelog})
-foreach(entry "programs|tredici" "development|libtredici-dev")
+set(documented "programs|tredici" "development|libtredici-dev")
+if(TREDICI_SHARED)
+  list(APPEND documented "library|${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME}"
+       "hosts_library|${CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_NAME}")
+endif()
+foreach(entry ${documented})
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 component)
   list(GET parts 1 package)

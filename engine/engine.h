@@ -13,6 +13,9 @@
 
 #include <cstdint>
 
+// Exported from the shared libraries (all else in them is hidden).
+#pragma GCC visibility push(default)
+
 typedef std::uint8_t byte;
 typedef std::uint16_t word;
 typedef std::uint32_t dword;
@@ -152,3 +155,5 @@ std::int8_t int_to_char(std::int16_t num);
 // The divisor must not be 0 (checked by an assertion in debug builds).
 std::int16_t divres(std::int16_t dividendo, std::int16_t divisore);  // remainder as a digit character
 std::int16_t divris(std::int16_t dividendo, std::int16_t divisore);  // quotient
+
+#pragma GCC visibility pop

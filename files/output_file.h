@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "files/exported.h"
+
 namespace files {
 
 // Whether a file can be written at `path`, tried for real (a temporary is
@@ -26,7 +28,7 @@ std::string check_output_file(const std::string& path);
 // when files cannot be made in it.
 std::string check_output_folder(const std::string& path, bool make = false);
 
-class OutputFile {
+class TREDICI_SHARED_WITHIN OutputFile {
 public:
     OutputFile() = default;
     OutputFile(const OutputFile&) = delete;
@@ -78,7 +80,7 @@ private:
 bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error);
 
 // `text` quoted for a message, with control characters escaped.
-std::string quoted(const std::string& text);
+TREDICI_SHARED_WITHIN std::string quoted(const std::string& text);
 // `text` with its control characters escaped (\x1b), for a message that
 // must not make the terminal do anything.
 std::string escaped(const std::string& text);

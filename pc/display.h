@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/exported.h"
 #include "pc/frame.h"
 
 // A key as the BIOS keeps it: scan code and character.
@@ -33,7 +34,7 @@ struct DisplayInput {
     bool close_requested = false;      // the person asked to end (the window closed, a Ctrl+C)
 };
 
-class Display {
+class TREDICI_SHARED_WITHIN Display {
 public:
     virtual ~Display() = default;
     // At every retrace. The frame stays as it is until the next present, so

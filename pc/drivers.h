@@ -38,5 +38,5 @@ const Drivers& drivers();
 }  // namespace pc_host
 
 // Defined by the hosts library; a weak reference here, so that the PC alone
-// links without it.
-extern "C" const pc_host::Drivers* tredici_hosts_drivers() __attribute__((weak));
+// links without it. Exported: a shared PC finds it in the shared hosts.
+extern "C" const pc_host::Drivers* tredici_hosts_drivers() __attribute__((weak, visibility("default")));

@@ -10,6 +10,8 @@
 
 #include <csignal>
 
+#include "files/exported.h"
+
 namespace ending {
 
 // Installs the handlers; SIGXFSZ is ignored, so that a write past the file
@@ -26,15 +28,15 @@ void mark_ending();
 [[noreturn]] void end_by(int sig);
 
 // Async-signal-safe clean-up for an immediate end (the terminal host's).
-void on_immediate_end(void (*restore)());
+TREDICI_SHARED_WITHIN void on_immediate_end(void (*restore)());
 
 // Ctrl+C typed in a terminal (not sent with kill) counts as a key while the
 // terminal host asks for it; the count of those not yet taken.
-void take_typed_interrupts(bool on);
-int typed_interrupts();
-void consume_typed_interrupt();
+TREDICI_SHARED_WITHIN void take_typed_interrupts(bool on);
+TREDICI_SHARED_WITHIN int typed_interrupts();
+TREDICI_SHARED_WITHIN void consume_typed_interrupt();
 // A Ctrl+C the terminal sent as a key (it then sends no signal): counted as
 // a typed one, so that a second ends the process by SIGINT.
-void note_typed_interrupt();
+TREDICI_SHARED_WITHIN void note_typed_interrupt();
 
 }  // namespace ending

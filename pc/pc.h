@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <cstdio>
 
+// Exported from the shared libraries (all else in them is hidden).
+#pragma GCC visibility push(default)
+
 // What a program is, for its --help.
 struct pc_program {
     const char* name;
@@ -74,3 +77,5 @@ void pc_free(void* block);
 std::FILE* pc_fopen(const char* name);
 // Formatted text on the console's standard output.
 int pc_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+#pragma GCC visibility pop

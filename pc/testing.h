@@ -11,6 +11,9 @@
 #include "pc/trace.h"
 #include "pc/timing.h"
 
+// Exported from the shared libraries (all else in them is hidden).
+#pragma GCC visibility push(default)
+
 namespace pc_test {
 
 // A fresh machine: virtual clock, no display host, no scheduled keys, the
@@ -64,3 +67,5 @@ void clear_trace();
 std::string describe(const Event&);
 
 }  // namespace pc_test
+
+#pragma GCC visibility pop

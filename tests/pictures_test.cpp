@@ -130,6 +130,49 @@ TEST(PictureTool, PngBothWays) {
             ASSERT_EQ(back.palette[back.pixels[i] * 3 + c], p.palette[p.pixels[i] * 3 + c]) << i;
 }
 
+// An icon is the square asked for, at 256 x 256: a frame whose every pixel
+// names its own column and row shows which ones the icon took.
+TEST(PictureTool, IconIsTheRegionAsked) {
+    if (!png_supported()) GTEST_SKIP() << "built without libpng";
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(testing::TempDir()) / "tool-icon";
+    fs::create_directories(dir);
+    Picture frame = blank(320, 200);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) frame.at(x, y) = std::uint8_t(x < 160 ? y : 255 - y);
+    for (int i = 0; i < 256; ++i) frame.palette[i * 3] = frame.palette[i * 3 + 1] = frame.palette[i * 3 + 2] = i;
+    std::string error;
+    ASSERT_TRUE(save_png((dir / "frame.png").string(), frame, error)) << error;
+    struct Case {
+        const char* region;
+        int x, y, w;  // the square the icon must show
+    } cases[] = {{"", 40, 0, 240}, {"--region=175,10,120", 175, 10, 120}, {"--region=0,190,12", 0, 190, 12}};
+    for (auto& c : cases) {
+        std::string cmd = "'" TOOL_BIN "' icon " + std::string(c.region) + " '" + (dir / "frame.png").string() + "' '" +
+                          (dir / "icon.png").string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        Picture icon;
+        ASSERT_TRUE(load_png((dir / "icon.png").string(), icon, error)) << error;
+        ASSERT_EQ(icon.width, 256);
+        ASSERT_EQ(icon.height, 256);
+        const int h = c.w * 5 / 6;
+        for (int v = 0; v < 256; v += 5)
+            for (int u = 0; u < 256; u += 7) {
+                int x = c.x + u * c.w / 256, y = c.y + v * h / 256;
+                ASSERT_EQ(icon.palette[icon.at(u, v) * 3], frame.at(x, y)) << c.region << " at " << u << "," << v;
+            }
+    }
+    // Squares that leave the frame, or too small, or badly written: refused with the form asked for.
+    for (const char* bad : {"--region=0,0,400", "--region=300,0,40", "--region=0,101,120", "--region=1,2",
+                            "--region=0,0,11", "--region=-1,0,40", "--region=0,0,40x"}) {
+        std::string cmd = "'" TOOL_BIN "' icon " + std::string(bad) + " '" + (dir / "frame.png").string() + "' '" +
+                          (dir / "bad.png").string() + "' 2>/dev/null";
+        EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << bad;
+        EXPECT_FALSE(fs::exists(dir / "bad.png")) << bad;
+    }
+    fs::remove_all(dir);
+}
+
 // The tool itself: every message names its file, and nothing half-written stays.
 TEST(PictureTool, MessagesNameTheirFileAndLeaveNothingBehind) {
     if (!png_supported()) GTEST_SKIP() << "built without libpng";

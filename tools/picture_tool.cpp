@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/output_file.h"
 #include "tools/pcx_codec.h"
@@ -23,7 +24,9 @@ const char USAGE[] =
     "       tredici-pictures from-png [--fit] IN.png OUT.pcx\n"
     "                            (more than 256 colours are reduced to 256; --fit: to the\n"
     "                            320 x 200 screen as seen at 4:3, proportions kept)\n"
-    "       tredici-pictures icon FRAME.png OUT.png  (a 256 x 256 icon from a 320 x 200 frame)\n"
+    "       tredici-pictures icon [--region=X,Y,W] FRAME.png OUT.png\n"
+    "                            (a 256 x 256 icon from a 320 x 200 frame: the square, as a 4:3\n"
+    "                            screen shows it, W pixels wide from X,Y; the middle by default)\n"
     "An OUT of - is standard output (a pipe or a file it is sent to, never the terminal).\n";
 
 int usage() {
@@ -77,13 +80,30 @@ bool make(const std::string& which, const std::string& out) {
     return false;
 }
 
-// A square icon from a frame: the middle of the picture as a 4:3 screen
-// shows it (240 of its 320 columns, every row), 256 x 256, nearest pixel.
-pictures::Picture icon_of(const pictures::Picture& frame) {
+// A square of the frame as a 4:3 screen shows it: `w` columns and w * 5 / 6
+// rows from (x, y). The whole height, 240 columns in the middle, by default.
+struct IconRegion {
+    int x = 40, y = 0, w = 240;
+    int h() const { return w * 5 / 6; }
+};
+
+// "X,Y,W" of a square that lies inside the 320 x 200 frame, at least 12
+// pixels wide.
+bool parse_region(const std::string& text, IconRegion& region) {
+    int x = 0, y = 0, w = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%d,%d,%d%c", &x, &y, &w, &end) != 3) return false;
+    region = {x, y, w};
+    return w >= 12 && x >= 0 && y >= 0 && x + w <= 320 && y + region.h() <= 200;
+}
+
+// The region at 256 x 256, nearest pixel.
+pictures::Picture icon_of(const pictures::Picture& frame, const IconRegion& region) {
     pictures::Picture icon = pictures::blank(256, 256);
     icon.palette = frame.palette;
     for (int v = 0; v < 256; ++v)
-        for (int u = 0; u < 256; ++u) icon.at(u, v) = frame.at(40 + u * 240 / 256, v * 200 / 256);
+        for (int u = 0; u < 256; ++u)
+            icon.at(u, v) = frame.at(region.x + u * region.w / 256, region.y + v * region.h() / 256);
     return icon;
 }
 
@@ -162,18 +182,35 @@ int main(int argc, char** argv) {
         if (names.size() != 2) return usage();
         return from_png(names[0], names[1], fit) ? 0 : 1;
     }
-    if (cmd == "icon" && argc == 4) {
+    if (cmd == "icon") {
+        IconRegion region;
+        std::vector<std::string> names;
+        for (int i = 2; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg.rfind("--region=", 0) == 0) {
+                if (!parse_region(arg.substr(9), region)) {
+                    std::fprintf(stderr,
+                                 "tredici-pictures: --region wants X,Y,W: a square W (12 or more) pixels wide and "
+                                 "W * 5 / 6 high inside the 320 x 200 frame, not %s\n",
+                                 files::quoted(arg.substr(9)).c_str());
+                    return 2;
+                }
+            } else {
+                names.push_back(arg);
+            }
+        }
+        if (names.size() != 2) return usage();
         pictures::Picture frame;
         std::string error;
-        if (!pictures::load_png(argv[2], frame, error)) {
-            complain(argv[2], error);
+        if (!pictures::load_png(names[0], frame, error)) {
+            complain(names[0], error);
             return 1;
         }
         if (frame.width != 320 || frame.height != 200) {
-            complain(argv[2], "is not a 320 x 200 frame");
+            complain(names[0], "is not a 320 x 200 frame");
             return 1;
         }
-        if (!pictures::save_png(argv[3], icon_of(frame), error)) {
+        if (!pictures::save_png(names[1], icon_of(frame, region), error)) {
             std::fprintf(stderr, "tredici-pictures: cannot write %s\n", error.c_str());
             return 1;
         }
