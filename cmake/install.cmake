@@ -13,6 +13,12 @@ install(FILES engine/engine.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/en
 install(FILES pc/pc.h pc/testing.h pc/frame.h pc/trace.h pc/timing.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tredici/pc
         COMPONENT development)
 
+# The examples' sources and the template project, to read and copy.
+if(TREDICI_EXAMPLES)
+  install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tredici/examples COMPONENT development)
+endif()
+install(DIRECTORY template DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tredici/examples COMPONENT development)
+
 # The sample pictures by name: nothing else that may lie in the folder.
 install(FILES pictures/fondo.pcx pictures/imm5.pcx pictures/vista.pcx
         DESTINATION ${CMAKE_INSTALL_DATADIR}/tredici/pictures)

@@ -28,9 +28,9 @@ int main(int argc, char** argv) {
     static const char black[768] = {};
     set_pal(black);
     for (int i = 0;; i = 1 - i) {
-        wait_retrace();              // a whole picture's time for what follows
+        wait_retrace();                // a whole picture's time for what follows
         if (!pcx(pictures[i])) break;  // into virtualscreen, its palette into the DAC...
-        set_pal(black);              // ...and black again before a retrace shows it
+        set_pal(black);                // ...and black again before a retrace shows it
         copyscr(physicalscreen, virtualscreen);
         fadein(pictures[i], 2);
         if (key_within(1500)) break;

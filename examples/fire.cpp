@@ -13,8 +13,8 @@ struct Letter {
     char name;
     std::uint8_t rows[5];
 };
-constexpr Letter FONT[] = {{'T', {31, 4, 4, 4, 4}},   {'R', {30, 17, 30, 20, 18}}, {'E', {31, 16, 30, 16, 31}},
-                           {'D', {30, 17, 17, 17, 30}}, {'I', {14, 4, 4, 4, 14}},   {'C', {15, 16, 16, 16, 15}}};
+constexpr Letter FONT[] = {{'T', {31, 4, 4, 4, 4}},     {'R', {30, 17, 30, 20, 18}}, {'E', {31, 16, 30, 16, 31}},
+                           {'D', {30, 17, 17, 17, 30}}, {'I', {14, 4, 4, 4, 14}},    {'C', {15, 16, 16, 16, 15}}};
 constexpr int BLOCK = 7;  // screen pixels a letter pixel
 
 // The word in `screen` from (x, y), in colour 1 (the fire's near black).

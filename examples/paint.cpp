@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         pc_printf("paint: no mouse driver\n");
         return 1;
     }
-    const PAL colours[8] = {{63, 63, 63}, {63, 0, 0}, {63, 40, 0}, {63, 63, 0},
+    const PAL colours[8] = {{63, 63, 63}, {63, 0, 0},  {63, 40, 0}, {63, 63, 0},
                             {0, 50, 0},   {0, 40, 63}, {40, 0, 50}, {0, 0, 0}};
     for (int i = 0; i < 8; ++i) change_pal(std::int8_t(i + 1), colours[i].r, colours[i].g, colours[i].b);
     change_pal(0, 12, 12, 16);
@@ -52,10 +52,10 @@ int main(int argc, char** argv) {
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
                     if (m.x + dx >= 0 && m.x + dx < 320 && m.y + dy >= 0 && m.y + dy < 200)
-                        putpixel(std::uint16_t(m.x + dx), std::uint16_t(m.y + dy), std::int8_t(colour),
-                                 physicalscreen);
+                        putpixel(std::uint16_t(m.x + dx), std::uint16_t(m.y + dy), std::int8_t(colour), physicalscreen);
         // The colour in use, in the corner.
-        for (int i = 0; i < 64; ++i) putpixel(std::uint16_t(i % 8), std::uint16_t(i / 8), std::int8_t(colour), physicalscreen);
+        for (int i = 0; i < 64; ++i)
+            putpixel(std::uint16_t(i % 8), std::uint16_t(i / 8), std::int8_t(colour), physicalscreen);
         wait_retrace();
     }
     nomouse();

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     if (!pcx("vista.pcx")) return 1;  // the picture to turn, in virtualscreen
     InitTables();
     for (int frame = 0; !kbhit(); ++frame) {
-        const auto angle = std::int16_t(255 - frame % 256);                    // 255: upright
+        const auto angle = std::int16_t(255 - frame % 256);                 // 255: upright
         const auto scale = std::int16_t(80 + 50 * std::sin(frame * 0.03));  // 63: actual size
         clrscreen(tempscreen);
         RotateFullScreenImage(virtualscreen, tempscreen, angle, scale);

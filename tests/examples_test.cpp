@@ -46,8 +46,8 @@ TEST(Examples, EachShowsItsFrame) {
         const std::string png = (dir / (std::string(e.name) + ".png")).string();
         fs::remove(png);
         ProgramRun run = run_program(std::string(EXAMPLES_DIR) + "/" + e.name, dir.string(),
-                                     {"TREDICI_TIME=1000000", "TREDICI_MOUSE=on", "TREDICI_KEYS=" + std::to_string(e.retrace),
-                                      "TREDICI_PNG=" + png},
+                                     {"TREDICI_TIME=1000000", "TREDICI_MOUSE=on",
+                                      "TREDICI_KEYS=" + std::to_string(e.retrace), "TREDICI_PNG=" + png},
                                      "", {"--dir=" SAMPLE_PICTURES});
         ASSERT_EQ(run.status, 0) << e.name << ": " << run.err;
         pictures::Picture frame;

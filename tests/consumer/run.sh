@@ -52,6 +52,17 @@ compile() {  # NAME PREFIX WITH [--static]: the compiler alone, flags from pkg-c
     # No run path in the program: the loader is told where the libraries are.
     LD_LIBRARY_PATH="${prefix:+$prefix/lib}" check "$name" "$with"
 }
+template() {  # NAME [cmake arguments...]: the template project, built and its test run, as a person copies it
+    local name=$1
+    shift
+    cp -r "$src/template" "$work/$name-source"
+    cmake -S "$work/$name-source" -B "$work/$name" -G Ninja "$@" >/dev/null
+    cmake --build "$work/$name" >/dev/null
+    ctest --test-dir "$work/$name" --output-on-failure >/dev/null || { echo "$name: the template's test failed"; exit 1; }
+    TREDICI_HOST=headless TREDICI_KEYS=5 TREDICI_PNG="$work/$name.png" "$work/$name/myprogram" >/dev/null
+    [ -s "$work/$name.png" ] || { echo "$name: the template's program showed nothing"; exit 1; }
+    echo "template ($name): built, tested and ran"
+}
 build() {  # NAME HOW WITH [cmake arguments...]
     local name=$1 how=$2 with=$3
     shift 3
@@ -68,6 +79,14 @@ if [ "${1:-}" != "" ] && [ "${3:-}" = "--installed" ]; then
         compile "installed-compiler-$with" "" $with
         compile "installed-compiler-flags-static-$with" "" $with --static
     done
+    template installed-template
+    # The installed examples, built as they lie there.
+    cp -r /usr/share/doc/tredici/examples "$work/installed-examples-source"
+    rm -rf "$work/installed-examples-source/template"
+    cmake -S "$work/installed-examples-source" -B "$work/installed-examples" -G Ninja >/dev/null
+    cmake --build "$work/installed-examples" >/dev/null
+    TREDICI_HOST=headless TREDICI_KEYS=5 "$work/installed-examples/plasma" >/dev/null
+    echo "examples (installed): built and ran"
     exit 0
 fi
 # Shared libraries (SDL2 found by its CMake config, and by pkg-config), and
@@ -87,6 +106,9 @@ for prefix in config static; do
     build "package-$prefix-engine" package engine -DCMAKE_PREFIX_PATH="$work/prefix-$prefix"
     build "package-$prefix-testing" package testing -DCMAKE_PREFIX_PATH="$work/prefix-$prefix"
 done
+template template-shared -DCMAKE_PREFIX_PATH="$work/prefix-config"
+template template-static -DCMAKE_PREFIX_PATH="$work/prefix-static"
+template template-checkout -DTREDICI_SOURCE="$src"
 build subdirectory subdirectory hosts -DTREDICI_SOURCE="$src"
 build subdirectory-engine subdirectory engine -DTREDICI_SOURCE="$src"
 for with in hosts engine testing; do
