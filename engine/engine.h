@@ -36,13 +36,22 @@ extern std::int16_t star_first;    // 1: the stars are not placed yet
 // 0 done, 1 failed. Sets physicalscreen; 1 or 2 allocates virtualscreen,
 // 2 also tempscreen. Nothing is ever freed.
 std::int16_t create_screen(std::int16_t numscreen);
+// Mode 13h through the BIOS (interrupt 10h): 320 x 200 in 256 colours.
 void set_vga_mode();
+// Back to the 80 x 25 text mode (03h) through the BIOS.
 void set_text_mode();
+// The 64000 bytes of the picture in `screen` set to 0 (the tail is left).
 void clrscreen(byte* screen);
+// Colour `color` at (x, y) in `vscr`: the byte at y * 320 + x, the offset
+// wrapping modulo 65536 (no clipping: a pixel off the right edge lands on
+// the next row).
 void putpixel(std::uint16_t x, std::uint16_t y, std::int8_t color, byte* vscr);
+// Colour `color` at offset `offs` of `vscr`.
 void putoffpixel(std::uint16_t offs, std::int8_t color, byte* vscr);
 std::int8_t read_pixel(std::int16_t x, std::int16_t y);  // from display memory
 std::int8_t readoff_pixel(std::uint16_t offset);         // from display memory
+// The 64000 bytes of a picture from one screen to another (to
+// physicalscreen: shown at the next retrace).
 void copyscr(byte* destscreen, const byte* srcscreen);
 void wait_retrace();  // returns just after a vertical retrace has ended
 // Outline of the rectangle with corners (xstart, ystart), (xend, yend) drawn
@@ -61,7 +70,10 @@ struct PAL {
 };
 typedef PAL TYPE_PALETTE;
 
+// Palette entry `colore` (0-255; above 127 negative as a char) set to r, g, b
+// (0-63 each), through the DAC's ports.
 void change_pal(std::int8_t colore, std::int8_t r, std::int8_t g, std::int8_t b);
+// Palette entry `colore` read back from the DAC: r, g, b (0-63 each).
 void read_pal(std::int8_t colore, std::int8_t* r, std::int8_t* g, std::int8_t* b);
 void set_pal(const char* pal_buf);     // 768 bytes, 8-bit components (file form)
 void set_palette(const PAL* pal_buf);  // 256 entries, 6-bit components
@@ -80,21 +92,29 @@ struct PCXHeader {
 void pcx_parse_header(const byte raw[128], PCXHeader* header);
 
 extern std::uint16_t width;  // of the last picture or rectangle
+// (the height, as width above)
 extern std::uint16_t height;
 
 std::int16_t read_header(const char* filename);  // always 1
 std::int16_t pcx(const char* nomefile);          // 1 loaded, 0 failed
+// As pcx, but pixels of colour `col_trasp` leave virtualscreen as it was;
+// the result is shown (copied to physicalscreen). 1 loaded, 0 failed.
 std::int16_t pcxtrasp(const char* nomefile, std::uint8_t col_trasp);
 // 1 loaded, 2 file not opened.
 std::int16_t spritebuffer(const char* nomefile, std::int16_t x, std::int16_t y, std::int16_t pal, byte* destscreen);
 // Decode run-length data from image_buf up to finebuff into virtualscreen.
 void write_imm(const byte* image_buf, const byte* finebuff);
+// As write_imm, leaving the pixels of colour `col_trasp` as they were.
 void write_immtrasp(const byte* image_buf, const byte* finebuff, std::uint8_t col_trasp);
 
 // ---- Rectangle blits -------------------------------------------------------
 
+// A w x h rectangle from (x, y) of `srcscreen` to (xdest, ydest) of
+// `destscreen`, row by row (offsets wrap modulo 65536).
 void copyimm(byte* destscreen, const byte* srcscreen, std::int16_t w, std::int16_t h, std::int16_t x, std::int16_t y,
              std::int16_t xdest, std::int16_t ydest);
+// As copyimm, skipping the pixels of colour `coltrasp` (a sprite over a
+// picture).
 void copyimmtrasp(byte* destscreen, const byte* srcscreen, std::int16_t w, std::int16_t h, std::int16_t x,
                   std::int16_t y, std::int16_t xdest, std::int16_t ydest, std::int8_t coltrasp);
 
@@ -103,20 +123,44 @@ void copyimmtrasp(byte* destscreen, const byte* srcscreen, std::int16_t w, std::
 extern char pal_buf[768];  // fadein: the picture's palette
 extern char pal_mia[768];  // fadein: the working palette
 
+// The whole palette to black in 64 steps, each entry one less a step, with
+// a delay of `time` milliseconds after each.
 void fade_out(std::int16_t time);
+// Decodes a picture into virtualscreen (its palette into pal_buf) while the
+// DAC is black, then fade_in to its colours. The picture must already be on
+// the screen to be seen. 1 done, 0 the file could not be read.
 std::int16_t fadein(const char* nomefile, std::int16_t time);
+// 256 steps from `pal_mia` to `pal_buf` (768 bytes each, file form): each
+// byte that differs goes up by one a step, then the palette is set and
+// `time` milliseconds pass.
 void fade_in(const char* pal_buf, char* pal_mia, std::int16_t time);
+// A flash: colour 0 up to white and back to black, 128 steps, `time`
+// milliseconds each.
 void white(std::int16_t time);
+// Dissolve: every pixel of display memory that is not 0 is replaced, in
+// random order, by `color`.
 void pixelizza(std::int8_t color);
+// A wipe: 100 rectangle outlines of `colore`, from the edges in to the
+// middle, `time` milliseconds apart (drawn into virtualscreen, each shown).
 void effect1(std::int8_t colore, std::int16_t time);
+// Rain: columns picked at random fill with `colore` from the top down,
+// until all 320 are full.
 void effect2(std::int8_t colore);
 
 // ---- Fire --------------------------------------------------------------------
 
+// A palette for the fire, as generate_fire_palette makes it.
 extern PAL firepal[256];
+// 256 entries from black through red and yellow to white: the fire's heat
+// values as colours.
 void generate_fire_palette(PAL* pal);
+// New random heat in the two seed rows below the picture (virtualscreen
+// offsets 64000-64639).
 void update_last_lines();
+// One pass of low flames: each pixel becomes the cooled average of the
+// pixels below it, rising from the seed rows.
 void move_firebasso();
+// As move_firebasso, cooling less: higher flames.
 void move_firealto();
 
 // ---- Starfield ---------------------------------------------------------------
@@ -125,15 +169,21 @@ struct star_typ {
     std::int16_t x, y, vel, color;
 };
 typedef star_typ star;
+// The stars: position, speed and colour.
 extern star stars[70];
+// One step of the starfield in display memory: each star erased, moved
+// left by its speed and drawn again; placed at random when star_first is 1.
 void stelle();
 
 // ---- Rotation and scaling ----------------------------------------------------
 
+// Tables for RotateFullScreenImage, filled by InitTables: cosines and sines
+// of 256 angles in fixed point, row offsets, and the scales.
 extern std::int32_t cosTab[256];
-extern std::int32_t sinTab[256];
-extern std::int16_t yTab[200];
-extern std::int32_t scaleTab[1010];
+extern std::int32_t sinTab[256];     // (see cosTab)
+extern std::int16_t yTab[200];       // (see cosTab)
+extern std::int32_t scaleTab[1010];  // (see cosTab)
+// Fills cosTab, sinTab, yTab and scaleTab; call once before rotating.
 void InitTables();
 // angle 0-255 (255: no turn), scale 0-1009 (63: actual size).
 void RotateFullScreenImage(const byte* image, byte* screen, std::int16_t angle, std::int16_t scale);
@@ -141,16 +191,23 @@ void RotateFullScreenImage(const byte* image, byte* screen, std::int16_t angle, 
 // ---- Mouse -------------------------------------------------------------------
 
 std::int16_t load_mouse();  // 1 when a driver answers
+// Shows the mouse pointer (interrupt 33h, function 1).
 void mouse();
+// Hides it (function 2).
 void nomouse();
+// The range the pointer moves in, in the driver's units (0-639 across,
+// 0-199 down).
 void set_mouselimits(std::int16_t xmin, std::int16_t xmax, std::int16_t ymin, std::int16_t ymax);
+// Mickeys per 8 pixels of motion, across and down (function 0Fh).
 void set_mousespeed(std::int16_t x, std::int16_t y);
 
 // ---- Numeric helpers ---------------------------------------------------------
 
 float fixed2float(std::int16_t x);  // x / 255
 std::int16_t float2fixed(float x);  // x * 255, truncated, low 16 bits
+// A digit character to its value: num - '0', as an unsigned byte.
 std::int16_t char_to_int(std::int8_t num);
+// A value 0-9 to its digit character: the low byte + '0'.
 std::int8_t int_to_char(std::int16_t num);
 // The divisor must not be 0 (checked by an assertion in debug builds).
 std::int16_t divres(std::int16_t dividendo, std::int16_t divisore);  // remainder as a digit character

@@ -34,7 +34,7 @@ constexpr std::size_t PC_VIDEO_WINDOW = 65536;
 // I/O ports: the VGA DAC (3C6h mask, 3C7h read index, 3C8h write index,
 // 3C9h data) and the input status register 3DAh (bit 3: vertical retrace).
 void outp(std::uint16_t port, std::uint8_t value);
-std::uint8_t inp(std::uint16_t port);
+std::uint8_t inp(std::uint16_t port);  // (reads a port)
 // Reads `port` until (value & mask) == want, as a loop of inp would, and
 // returns the value that ended it. The reads that can only find the port
 // unchanged cost their time but no work: a virtual clock runs on to the
@@ -57,12 +57,12 @@ void pc_dac_fade_entries(std::uint8_t first, int count);
 struct pc_regs {
     std::uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
 };
-void int86(std::uint8_t vector, const pc_regs* in, pc_regs* out);
+void int86(std::uint8_t vector, const pc_regs* in, pc_regs* out);  // interrupt `vector` with `in`; `out` after it
 
 // Console: is a key waiting, and read one (no echo). getch() yields 0 first
 // for an extended key, then its scan code, as the DOS C library did.
 int kbhit();
-int getch();
+int getch();  // (the key, as above)
 
 // C library of the period.
 void delay(unsigned milliseconds);
@@ -71,7 +71,7 @@ void pc_srand(std::uint16_t seed);  // seeds pc_rand
 std::int16_t pc_rand();             // 0 .. 32767, the same sequence on every host
 constexpr std::int16_t PC_RAND_MAX = 32767;
 void* pc_malloc(std::size_t bytes);  // null when the heap is exhausted
-void pc_free(void* block);
+void pc_free(void* block);           // a block from pc_malloc (or null)
 // Opens a file for reading as raw bytes. Like DOS, only plain files open:
 // a directory or a device name yields null.
 std::FILE* pc_fopen(const char* name);

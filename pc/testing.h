@@ -30,15 +30,15 @@ std::uint64_t frames();  // retraces begun since reset
 
 // Keyboard buffer: BIOS scan code and character.
 void queue_key(std::uint8_t scan, std::uint8_t ch);
-int keys_waiting();
+int keys_waiting();  // keys in the buffer now
 // Schedule a key press (Esc) once `frame` retraces have begun.
 void key_after_frames(std::uint64_t frame);
 
 // Heap: allocations fail once `bytes` in all would be in use (-1: no limit).
 void set_heap_budget(long long bytes);
-std::size_t heap_in_use();
+std::size_t heap_in_use();  // bytes pc_malloc has handed out and not had back
 
-void set_calendar(std::int32_t seconds);
+void set_calendar(std::int32_t seconds);  // pc_time from now on
 
 // The next values pc_rand yields, before the generator goes on.
 void script_rand(const std::vector<std::int16_t>& values);
@@ -51,8 +51,8 @@ int mode();
 struct Rgb6 {
     std::uint8_t r, g, b;
 };
-Rgb6 dac(int index);
-std::uint8_t pixel_mask();
+Rgb6 dac(int index);          // a DAC entry as the program set it
+std::uint8_t pixel_mask();    // the DAC's pixel mask (3C6h)
 std::string dac_registers();  // every DAC register, in words
 
 // The picture the last retrace produced (valid after at least one frame).
@@ -60,11 +60,11 @@ const Frame& last_frame();
 
 // Trace of port accesses and interrupts, in order.
 using Event = pc_trace::Event;
-void trace(bool on);
+void trace(bool on);                       // tracing on or off
 std::vector<Event> traced();               // the events since tracing began
 std::vector<std::uint64_t> traced_dots();  // when each of them happened, on the clock
-void clear_trace();
-std::string describe(const Event&);
+void clear_trace();                        // the events so far forgotten
+std::string describe(const Event&);        // an event in words, for a failing test
 
 }  // namespace pc_test
 
