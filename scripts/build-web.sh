@@ -9,9 +9,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 native=$(realpath -m "${1:-$root/build}") web=$(realpath -m "${2:-$root/build-web}")
 # Debian's emscripten finds its optimizer's modules here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-if [ ! -x "$native/razir/razir" ]; then
+examples="plasma starfield fire scroller paint rotozoom crossfade"
+if [ ! -x "$native/razir/razir" ] || [ ! -x "$native/examples/crossfade" ]; then
     cmake -S "$root" -B "$native" >/dev/null
-    cmake --build "$native" -j 4 --target razir urti davuz showcase >/dev/null
+    # shellcheck disable=SC2086  # the examples' names are words
+    cmake --build "$native" -j 4 --target razir urti davuz showcase $examples >/dev/null
 fi
 emcmake cmake -S "$root" -B "$web" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$web" -j 4 >/dev/null
@@ -19,12 +21,17 @@ cmake --build "$web" -j 4 >/dev/null
 mkdir -p "$web/site/stills"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for entry in razir/razir:fondo.pcx razir/urti:fondo.pcx davuz/davuz:imm5.pcx showcase/showcase:vista.pcx; do
-    binary=${entry%%:*} picture=${entry#*:} program=$(basename "${entry%%:*}")
+# (The examples' too, with the mouse driver there, as in a page.)
+entries="razir/razir:fondo.pcx razir/urti:fondo.pcx davuz/davuz:imm5.pcx showcase/showcase:vista.pcx"
+for example in $examples; do entries="$entries examples/$example:fondo.pcx,vista.pcx"; done
+for entry in $entries; do
+    binary=${entry%%:*} pictures=${entry#*:} program=$(basename "${entry%%:*}")
     mkdir -p "$work/$program"
-    cp "$root/pictures/$picture" "$work/$program/"
+    for picture in ${pictures//,/ }; do cp "$root/pictures/$picture" "$work/$program/"; done
+    mouse=auto
+    [ "${binary%%/*}" = examples ] && mouse=on
     (cd "$work/$program" && env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=700 \
-        TREDICI_RECORD=4:3 TREDICI_PNG="$web/site/stills/$program.png" "$native/$binary")
+        TREDICI_MOUSE=$mouse TREDICI_RECORD=4:3 TREDICI_PNG="$web/site/stills/$program.png" "$native/$binary")
 done
 # Hashed names and pre-compressed copies, for serving.
 python3 "$root/scripts/web-finish.py" "$web/site"

@@ -85,7 +85,8 @@ class Tredici {
     const chooser = document.getElementById("picture");
     this.button("choose", () => chooser.click());
     chooser.addEventListener("change", (e) => this.usePicture(e.target.files[0]));
-    if (!tabStorage()) document.getElementById("choose").hidden = true;  // nowhere to keep one
+    // Nowhere to keep one, or nothing the program reads that it could replace.
+    if (!tabStorage() || !this.pictureName) document.getElementById("choose").hidden = true;
     this.button("sample", () => {
       tabStorage().removeItem(this.ownKey);
       location.reload();
@@ -151,7 +152,7 @@ class Tredici {
 
   // Before the program starts: the picture of one's own, if there is one.
   placePicture() {
-    const store = tabStorage(), own = store && store.getItem(this.ownKey);
+    const store = tabStorage(), own = store && this.pictureName && store.getItem(this.ownKey);
     if (!own) return;
     const {name, data} = JSON.parse(own);
     FS.writeFile("/" + this.pictureName, Uint8Array.from(atob(data), (c) => c.charCodeAt(0)));

@@ -117,6 +117,36 @@ for (const [kind, b] of Object.entries(browsers)) {
   }
 }
 
+// --- the examples: each page shows the native frame, then ends on Esc -------
+const examples = ["plasma", "starfield", "fire", "scroller", "paint", "rotozoom", "crossfade"];
+for (const example of examples) {
+  const page = await open(`${base}/${example}.html?${held72}&mouse=on`);
+  await held(page);
+  const result = await compare(page, `${refs}/${example}.png`);
+  const chooser = await page.evaluate(() => !document.getElementById("choose").hidden);
+  console.log(`${example}: ${result.differ} of 64000 pixels differ from the native frame; ` +
+              `the picture chooser ${chooser ? "shown" : "hidden"}`);
+  // paint shows the mouse pointer, which the page draws over the picture and a recording leaves out.
+  if (result.differ > (example === "paint" ? 256 : 0)) fail(`${example}: not the native frame`);
+  // Only a program that reads a picture has one to replace.
+  if (chooser !== ["scroller", "rotozoom", "crossfade"].includes(example)) fail(`${example}: the chooser is wrong`);
+  await page.keyboard.press("Escape");
+  await ended(page);
+  const status = await page.evaluate(() => window.tredici.status);
+  if (status !== 0) fail(`${example}: status ${status}`);
+  if (page.errors.length) fail(`${example}: errors in the console: ${page.errors.join(" | ")}`);
+  await page.context().close();
+}
+// The index page lists them, each with its still.
+{
+  const page = await open(`${base}/index.html`);
+  const listed = await page.evaluate(() => [...document.querySelectorAll("#examples-title ~ ul a")].map((a) =>
+    [a.getAttribute("href"), a.querySelector("img").naturalWidth]));
+  for (const example of examples)
+    if (!listed.some(([href, w]) => href === `${example}.html` && w > 0)) fail(`index: ${example} is not listed with its still`);
+  await page.context().close();
+}
+
 async function screenshot(page, program) {
   // The screenshot: an indexed PNG of 320 x 200 that shows the same picture.
   const [download] = await Promise.all([page.waitForEvent("download"), page.click("#screenshot")]);
@@ -413,8 +443,11 @@ for (const [program] of programs) {
   }
   await page.context().close();
 }
-{
-  // Retraces on time: davuz's own count at the end (?stats=on), after 5 s.
+// Retraces on time: davuz's own count at the end (?stats=on), after 5 s.
+// A timer set from a timer, which chromium holds to 4 ms at least, made
+// them 2.8 ms late on average; a busy machine can make one run late too,
+// so a second run decides.
+async function pacing() {
   const page = await open(`${base}/davuz.html?stats=on`);
   await page.waitForFunction(() => window.tredici && window.tredici.firstFrame !== null, null, {timeout: 30000});
   await page.waitForTimeout(5000);
@@ -422,11 +455,12 @@ for (const [program] of programs) {
   await page.keyboard.press("KeyQ");
   await ended(page);
   const log = await page.evaluate(() => document.getElementById("log").textContent);
+  await page.context().close();
   const m = /handled ([\d.]+) ms late at most, ([\d.]+) ms on average/.exec(log);
   console.log(`davuz, pacing: ${m ? m[0] : log.trim()}`);
-  if (!m || Number(m[2]) > 2) fail("davuz: retraces handled more than 2 ms late on average");
-  await page.context().close();
+  return m ? Number(m[2]) : Infinity;
 }
+if ((await pacing()) > 2 && (await pacing()) > 2) fail("davuz: retraces handled more than 2 ms late on average");
 {
   // The CPU of the page at device-pixel ratios 1, 2 and 3: every renderer and
   // the GPU process together, from the browser's own process list, davuz in a

@@ -26,6 +26,15 @@ for entry in razir/razir:fondo.pcx razir/urti:fondo.pcx davuz/davuz:imm5.pcx sho
     frame72 "$work/$program" "$native/$binary"
     cp "$work/$program/frames/frame-000072.png" "$work/site/test-refs/$program.png"
 done
+# The examples' frames of retrace 72 on the virtual clock (some wait by the
+# calendar, which the real clock would make vary), with the mouse driver.
+for example in plasma starfield fire scroller paint rotozoom crossfade; do
+    mkdir -p "$work/$example/frames"
+    cp "$pictures/fondo.pcx" "$pictures/vista.pcx" "$work/$example/"
+    (cd "$work/$example" && env -u DISPLAY TREDICI_HOST=headless TREDICI_CLOCK=virtual TREDICI_TIME=1000000 \
+        TREDICI_MOUSE=on TREDICI_KEYS=80 TREDICI_PNG_FRAMES=frames "$native/examples/$example")
+    cp "$work/$example/frames/frame-000072.png" "$work/site/test-refs/$example.png"
+done
 # Pictures of one's own (written by Pillow): an 8-bit PCX the engine reads
 # as it stands, and a truecolour PNG that the picture tool fits and reduces.
 /usr/bin/python3 - "$work/own.pcx" "$work/own.png" <<'PY'
