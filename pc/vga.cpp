@@ -52,29 +52,39 @@ void Vga::write_entries(std::uint8_t first, const std::uint8_t* rgb, int count) 
     rgb_stale_ = true;
 }
 
+namespace {
+
+// Each of `n` bytes one less, 0 staying 0.
+void decrement_to_zero(std::uint8_t* b, std::size_t n) {
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i one = _mm_set1_epi8(1);
+    for (; i + 16 <= n; i += 16) {
+        auto* at = reinterpret_cast<__m128i*>(b + i);
+        _mm_storeu_si128(at, _mm_subs_epu8(_mm_loadu_si128(at), one));
+    }
+#endif
+    for (; i < n; ++i) b[i] = std::uint8_t(b[i] - (b[i] != 0));
+}
+
+}  // namespace
+
 void Vga::fade_entries(std::uint8_t first, int count) {
     if (count <= 0) return;
-    const int once = count < 256 ? count : 256;
-    if (first == 0 && once == 256) {
-        // The whole DAC, each component one less: one pass over 768 bytes.
-        std::uint8_t* b = dac_[0].data();
-        std::size_t i = 0;
-#ifdef __SSE2__
-        const __m128i one = _mm_set1_epi8(1);
-        for (; i < 768; i += 16) {
-            auto* at = reinterpret_cast<__m128i*>(b + i);
-            _mm_storeu_si128(at, _mm_subs_epu8(_mm_loadu_si128(at), one));
-        }
-#endif
-        for (; i < 768; ++i) b[i] = std::uint8_t(b[i] - (b[i] != 0));
-    } else {
-        for (int k = 0; k < once; ++k)
-            for (auto& v : dac_[std::uint8_t(first + k)]) v = std::uint8_t(v - (v != 0));
+    // Entries first, first + 1, ... round the DAC, each component one less
+    // (down to 0): as runs of whole entries that lie side by side, each one
+    // pass over its bytes. A run of more than 256 goes round again.
+    static_assert(sizeof dac_ == 768, "the DAC's entries lie side by side");
+    // The bytes of the whole table (the first entry's pointer reaches only its own three).
+    auto* dac = reinterpret_cast<std::uint8_t*>(&dac_);
+    int at = first;
+    for (int left = count; left > 0;) {
+        const int run = std::min(left, 256 - at);
+        decrement_to_zero(dac + std::size_t(at) * 3, std::size_t(run) * 3);
+        at = (at + run) & 255;
+        left -= run;
     }
     const std::uint8_t last = std::uint8_t(first + count - 1);
-    // A run of more than 256 entries goes round the DAC: each one less again.
-    for (int k = 256; k < count; ++k)
-        for (auto& v : dac_[std::uint8_t(first + k)]) v = std::uint8_t(v - (v != 0));
     latch_ = dac_[last];
     mask_ = 0xFF;
     read_index_ = std::uint8_t(last + 1);
