@@ -188,4 +188,26 @@ TEST_F(Recording, ALinkPlantedInTheFramesFolderIsNeverFollowed) {
     EXPECT_TRUE(temporaries().empty());
 }
 
+// Frames are coded on other threads and written in order: the first that
+// cannot be written is said, once, and none after it is written.
+TEST_F(Recording, TheFirstFrameThatCannotBeWrittenIsTheLast) {
+    fs::create_directories(dir / "fr" / "frame-000005.png");  // a folder where a frame would go
+    ProgramRun r = run({"TREDICI_KEYS=40", "TREDICI_PNG_FRAMES=fr"});
+    EXPECT_NE(r.status, 0);
+    const std::string said = "no more frames are recorded";
+    ASSERT_NE(r.err.find(said), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find(said), r.err.rfind(said)) << r.err;  // said once
+    EXPECT_NE(r.err.find("frame-000005.png"), std::string::npos) << r.err;
+    for (int n = 1; n <= 40; ++n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "fr/frame-%06d.png", n);
+        if (n < 5) {
+            EXPECT_EQ(slurp(file(name)).substr(1, 3), "PNG") << name;
+        } else if (n > 5) {
+            EXPECT_FALSE(fs::exists(file(name))) << name;
+        }
+    }
+    EXPECT_TRUE(temporaries().empty());
+}
+
 }  // namespace

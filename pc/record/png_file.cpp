@@ -6,13 +6,17 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "files/output_file.h"
 #include "pc/display/crt_look.h"
+#include "pc/record/coding_threads.h"
 #include "pc/record/recorders.h"
 
 #ifdef TREDICI_HAVE_PNG
@@ -20,34 +24,29 @@
 
 namespace {
 
+using Bytes = std::vector<std::uint8_t>;
+
 void on_png_write(png_structp png, png_bytep data, png_size_t n) {
-    auto* out = static_cast<files::OutputFile*>(png_get_io_ptr(png));
-    if (!out->write(data, n)) png_error(png, "write failed");
+    auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + n);
 }
 void on_png_flush(png_structp) {}
 
-// Into `out`, opened already (and closed here either way).
-bool write_rows(files::OutputFile& out, int width, int height, int colour_type, const std::vector<png_color>* palette,
-                const std::vector<png_bytep>& rows, std::string& error, bool fast = false) {
-    if (!out.is_open()) {
-        error = out.error();
-        return false;
-    }
-    const std::string& path = out.path();
+// The rows coded as a PNG file's bytes; empty when the coder failed (out of memory).
+Bytes code_rows(int width, int height, int colour_type, const std::vector<png_color>* palette,
+                const std::vector<png_bytep>& rows, bool fast) {
+    Bytes file;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info) {
         if (png) png_destroy_write_struct(&png, nullptr);
-        error = files::quoted(path) + ": out of memory";
-        return false;
+        return {};
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = out.failed() ? out.error() : files::quoted(path) + ": the PNG encoder failed";
-        out.abandon();
-        return false;
+        return {};
     }
-    png_set_write_fn(png, &out, on_png_write, on_png_flush);
+    png_set_write_fn(png, &file, on_png_write, on_png_flush);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colour_type, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (palette) png_set_PLTE(png, info, palette->data(), int(palette->size()));
@@ -56,23 +55,51 @@ bool write_rows(files::OutputFile& out, int width, int height, int colour_type, 
     png_write_image(png, const_cast<png_bytepp>(rows.data()));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
-    if (out.commit()) return true;
+    return file;
+}
+
+// A file's bytes into `out`, opened already (and closed here either way).
+bool write_bytes(files::OutputFile& out, const Bytes& file, std::string& error) {
+    if (!out.is_open()) {
+        error = out.error();
+        return false;
+    }
+    if (file.empty()) {
+        error = files::quoted(out.path()) + ": the PNG encoder failed";
+        out.abandon();
+        return false;
+    }
+    if (out.write(file.data(), file.size()) && out.commit()) return true;
     error = out.error();
+    out.abandon();
     return false;
 }
 
+bool write_rows(files::OutputFile& out, int width, int height, int colour_type, const std::vector<png_color>* palette,
+                const std::vector<png_bytep>& rows, std::string& error, bool fast = false) {
+    if (!out.is_open()) {
+        error = out.error();
+        return false;
+    }
+    return write_bytes(out, code_rows(width, height, colour_type, palette, rows, fast), error);
+}
+
 // The CRT look has far more than 256 colours: an RGB file.
-bool write_crt(files::OutputFile& out, const Frame& frame, std::string& error, int w, int h, bool fast) {
+Bytes code_crt(const Frame& frame, int w, int h, bool fast) {
     std::vector<std::uint8_t> pixels = crt_rgb(frame, w, h);
     std::vector<png_bytep> rows(static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y) rows[std::size_t(y)] = &pixels[std::size_t(y) * std::size_t(w) * 3];
-    return write_rows(out, w, h, PNG_COLOR_TYPE_RGB, nullptr, rows, error, fast);
+    return code_rows(w, h, PNG_COLOR_TYPE_RGB, nullptr, rows, fast);
 }
 
-bool write_indexed(files::OutputFile& out, const Frame& frame, std::string& error, RecordSize size, bool fast,
-                   bool crt = false) {
-    if (crt && size != RecordSize::Native)
-        return write_crt(out, frame, error, record_width(size), record_height(size), fast);
+bool write_crt(files::OutputFile& out, const Frame& frame, std::string& error, int w, int h, bool fast) {
+    if (!out.is_open()) return write_bytes(out, {}, error);
+    return write_bytes(out, code_crt(frame, w, h, fast), error);
+}
+
+// The frame's file at the recording's size (indexed; RGB in the CRT look).
+Bytes code_indexed(const Frame& frame, RecordSize size, bool fast, bool crt = false) {
+    if (crt && size != RecordSize::Native) return code_crt(frame, record_width(size), record_height(size), fast);
     std::vector<png_color> pal(256);
     for (std::size_t i = 0; i < 256; ++i) pal[i] = {frame.rgb[i * 3], frame.rgb[i * 3 + 1], frame.rgb[i * 3 + 2]};
     if (size != RecordSize::Native) {
@@ -84,11 +111,17 @@ bool write_indexed(files::OutputFile& out, const Frame& frame, std::string& erro
             wide[std::size_t(i)] = frame.index[std::size_t(i / w) * 320 + std::size_t(i % w * 320 / w)];
         std::vector<png_bytep> rows(static_cast<std::size_t>(h));
         for (int y = 0; y < h; ++y) rows[std::size_t(y)] = &wide[std::size_t(y * 200 / h) * std::size_t(w)];
-        return write_rows(out, w, h, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, fast);
+        return code_rows(w, h, PNG_COLOR_TYPE_PALETTE, &pal, rows, fast);
     }
     std::vector<png_bytep> rows(Frame::H);
     for (int y = 0; y < Frame::H; ++y) rows[y] = const_cast<png_bytep>(&frame.index[std::size_t(y) * Frame::W]);
-    return write_rows(out, Frame::W, Frame::H, PNG_COLOR_TYPE_PALETTE, &pal, rows, error, fast);
+    return code_rows(Frame::W, Frame::H, PNG_COLOR_TYPE_PALETTE, &pal, rows, fast);
+}
+
+bool write_indexed(files::OutputFile& out, const Frame& frame, std::string& error, RecordSize size, bool fast,
+                   bool crt = false) {
+    if (!out.is_open()) return write_bytes(out, {}, error);
+    return write_bytes(out, code_indexed(frame, size, fast, crt), error);
 }
 
 }  // namespace
@@ -160,12 +193,15 @@ private:
 
 // Every frame into one folder, which the run owns: each is written by name
 // inside the folder's own descriptor, so a link planted at a frame's name is
-// replaced, never followed, and the folder's path may change meanwhile.
+// replaced, never followed, and the folder's path may change meanwhile. The
+// frames are coded on the coding threads and written here in order, a few
+// behind; the first that cannot be written is said, and no later one is.
 class PngFramesRecorder : public pc_host::Recorder {
 public:
     PngFramesRecorder(std::string folder, RecordSize size, bool crt)
         : folder_(std::move(folder)), size_(size), crt_(crt) {}
     ~PngFramesRecorder() override {
+        finish();
         if (dirfd_ >= 0) ::close(dirfd_);
     }
     void present(const Frame& f) override {
@@ -173,28 +209,35 @@ public:
         // belongs to no retrace (the last frame, --png, has it).
         if (f.mode != 0x13 || !f.at_retrace || failed_) return;
         if (dirfd_ < 0 && !open_folder()) return;
+        Pending next;
         char name[32];
         std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(f.number));
+        next.name = name;
         // A frame that shows what the one before showed is a second name
         // for that file (where the file system has them): the same bytes.
-        if (!previous_.empty() && f.version == previous_version_ && link_previous(name)) return;
-        files::OutputFile out;
-        out.open_in(dirfd_, folder_, name);
-        std::string error;
-        if (!write_indexed(out, f, error, size_, true, crt_)) {
-            std::fprintf(stderr, "tredici: could not write %s; no more frames are recorded\n", error.c_str());
-            failed_ = true;
-            return;
+        if (!have_version_ || f.version != queued_version_) {
+            auto frame = std::make_shared<Frame>(f);
+            const RecordSize size = size_;
+            const bool crt = crt_;
+            next.file = coding_.run([frame, size, crt] { return code_indexed(*frame, size, true, crt); });
         }
-        struct stat st;
-        if (::fstatat(dirfd_, name, &st, AT_SYMLINK_NOFOLLOW) != 0) st = {};
-        previous_ = name;
-        previous_inode_ = st.st_ino;
-        previous_version_ = f.version;
+        queued_version_ = f.version;
+        have_version_ = true;
+        pending_.push_back(std::move(next));
+        while (!failed_ && pending_.size() > coding_.capacity()) write_first();
+    }
+    void finish() override {
+        while (!failed_ && !pending_.empty()) write_first();
+        pending_.clear();
     }
     bool failed() const override { return failed_; }
 
 private:
+    struct Pending {
+        std::string name;
+        std::future<Bytes> file;  // not valid: the same picture as the frame before
+    };
+
     bool open_folder() {
         dirfd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dirfd_ >= 0) return true;
@@ -204,10 +247,41 @@ private:
         return false;
     }
 
+    void write_first() {
+        Pending p = std::move(pending_.front());
+        pending_.pop_front();
+        if (p.file.valid()) last_file_ = p.file.get();
+        else if (!previous_.empty() && link_previous(p.name.c_str())) return;
+        files::OutputFile out;
+        out.open_in(dirfd_, folder_, p.name);
+        std::string error;
+        if (!write_bytes(out, last_file_, error)) {
+            std::fprintf(stderr, "tredici: could not write %s; no more frames are recorded\n", error.c_str());
+            failed_ = true;
+            pending_.clear();
+            return;
+        }
+        struct stat st;
+        if (::fstatat(dirfd_, p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) st = {};
+        previous_ = p.name;
+        previous_inode_ = st.st_ino;
+    }
+
     // `name` as a second name of the frame written last, only while that
     // name is still the very file this run wrote (not something put there
-    // since): linked to a temporary name, checked, then renamed over `name`.
+    // since). Where nothing is at `name`, linked there and checked (a file
+    // that is not this run's is taken away again); else linked to a
+    // temporary name, checked, then renamed over `name`.
     bool link_previous(const char* name) {
+        struct stat at_name;
+        if (::linkat(dirfd_, previous_.c_str(), dirfd_, name, 0) == 0) {
+            if (::fstatat(dirfd_, name, &at_name, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(at_name.st_mode) &&
+                at_name.st_ino == previous_inode_)
+                return true;
+            ::unlinkat(dirfd_, name, 0);
+            return false;
+        }
+        if (errno != EEXIST) return false;
         std::string temp = std::string(".") + name + ".link";
         ::unlinkat(dirfd_, temp.c_str(), 0);
         if (::linkat(dirfd_, previous_.c_str(), dirfd_, temp.c_str(), 0) != 0) return false;
@@ -221,11 +295,15 @@ private:
 
     std::string folder_, previous_;
     ino_t previous_inode_ = 0;
-    std::uint64_t previous_version_ = 0;  // the picture the file of previous_ holds
+    Bytes last_file_;  // the bytes of the picture written last, for a link that cannot be made
+    std::uint64_t queued_version_ = 0;
+    bool have_version_ = false;
+    std::deque<Pending> pending_;
     int dirfd_ = -1;
     RecordSize size_;
     bool crt_;
     bool failed_ = false;
+    CodingThreads coding_;  // last: its threads end before what they code for
 };
 
 }  // namespace
