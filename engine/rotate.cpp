@@ -52,14 +52,27 @@ void rotate_row(const byte* image, byte* screen, std::int32_t y, std::int32_t c,
 }
 
 #ifdef __SSE2__
+// Each column's products with the cosine and the sine, the same for every
+// row: worked out once a picture, they leave two multiplies a step.
+struct ColumnProducts {
+    alignas(64) std::int32_t xc[320];
+    alignas(64) std::int32_t xs[320];
+    ColumnProducts(std::int32_t c, std::int32_t s) {
+        for (std::int32_t x = -160; x < 160; ++x) {
+            xc[x + 160] = (x * c) >> 10;
+            xs[x + 160] = (x * s) >> 10;
+        }
+    }
+};
+
 // Eight samples a step: the same products and the same 16-bit truncation in
 // 32-bit lanes, a range mask, a gather of the word that ends at each sample
 // (so nothing past the sample is read: a picture of 64000 bytes is enough),
 // and only the lanes in range stored.
 __attribute__((target("avx2"))) void rotate_avx2(const byte* image, byte* screen, std::int32_t c, std::int32_t s,
                                                  std::int32_t k) {
-    const __m256i cv = _mm256_set1_epi32(c), sv = _mm256_set1_epi32(s), kv = _mm256_set1_epi32(k);
-    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const ColumnProducts columns(c, s);
+    const __m256i kv = _mm256_set1_epi32(k);
     const __m256i lo_x = _mm256_set1_epi32(-160), hi_x = _mm256_set1_epi32(160);
     const __m256i lo_y = _mm256_set1_epi32(-100), hi_y = _mm256_set1_epi32(100);
     const __m256i w320 = _mm256_set1_epi32(320), off = _mm256_set1_epi32(100 * 320 + 160 - 3);
@@ -73,11 +86,10 @@ __attribute__((target("avx2"))) void rotate_avx2(const byte* image, byte* screen
         const __m256i yc = _mm256_set1_epi32(std::int16_t((y * c) >> 10));
         byte* out = screen + std::uint16_t(yTab[y + 100]);
         for (std::int32_t x = -160; x < 160; x += 8) {
-            const __m256i xv = _mm256_add_epi32(_mm256_set1_epi32(x), lanes);
-            __m256i xt = _mm256_srai_epi32(
-                _mm256_mullo_epi32(_mm256_sub_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(xv, cv), 10), ys), kv), 10);
-            __m256i yt = _mm256_srai_epi32(
-                _mm256_mullo_epi32(_mm256_add_epi32(_mm256_srai_epi32(_mm256_mullo_epi32(xv, sv), 10), yc), kv), 10);
+            const __m256i xc = _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.xc + x + 160));
+            const __m256i xs = _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.xs + x + 160));
+            __m256i xt = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(xc, ys), kv), 10);
+            __m256i yt = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_add_epi32(xs, yc), kv), 10);
             xt = _mm256_srai_epi32(_mm256_slli_epi32(xt, 16), 16);  // as a 16-bit value
             yt = _mm256_srai_epi32(_mm256_slli_epi32(yt, 16), 16);
             const __m256i in =
@@ -107,8 +119,8 @@ __attribute__((target("avx2"))) void rotate_avx2(const byte* image, byte* screen
 #endif
 __attribute__((target("avx512f,avx512bw,avx512vl"))) void rotate_avx512(const byte* image, byte* screen, std::int32_t c,
                                                                         std::int32_t s, std::int32_t k) {
-    const __m512i cv = _mm512_set1_epi32(c), sv = _mm512_set1_epi32(s), kv = _mm512_set1_epi32(k);
-    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const ColumnProducts columns(c, s);
+    const __m512i kv = _mm512_set1_epi32(k);
     const __m512i lo_x = _mm512_set1_epi32(-160), hi_x = _mm512_set1_epi32(160);
     const __m512i lo_y = _mm512_set1_epi32(-100), hi_y = _mm512_set1_epi32(100);
     const __m512i w320 = _mm512_set1_epi32(320), off = _mm512_set1_epi32(100 * 320 + 160 - 3);
@@ -118,11 +130,10 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void rotate_avx512(const by
         const __m512i yc = _mm512_set1_epi32(std::int16_t((y * c) >> 10));
         byte* out = screen + std::uint16_t(yTab[y + 100]);
         for (std::int32_t x = -160; x < 160; x += 16) {
-            const __m512i xv = _mm512_add_epi32(_mm512_set1_epi32(x), lanes);
-            __m512i xt = _mm512_srai_epi32(
-                _mm512_mullo_epi32(_mm512_sub_epi32(_mm512_srai_epi32(_mm512_mullo_epi32(xv, cv), 10), ys), kv), 10);
-            __m512i yt = _mm512_srai_epi32(
-                _mm512_mullo_epi32(_mm512_add_epi32(_mm512_srai_epi32(_mm512_mullo_epi32(xv, sv), 10), yc), kv), 10);
+            const __m512i xc = _mm512_load_si512(columns.xc + x + 160);
+            const __m512i xs = _mm512_load_si512(columns.xs + x + 160);
+            __m512i xt = _mm512_srai_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(xc, ys), kv), 10);
+            __m512i yt = _mm512_srai_epi32(_mm512_mullo_epi32(_mm512_add_epi32(xs, yc), kv), 10);
             xt = _mm512_srai_epi32(_mm512_slli_epi32(xt, 16), 16);
             yt = _mm512_srai_epi32(_mm512_slli_epi32(yt, 16), 16);
             const __mmask16 in = _mm512_cmpgt_epi32_mask(xt, lo_x) & _mm512_cmpgt_epi32_mask(hi_x, xt) &
