@@ -1,7 +1,8 @@
 // Decoding a PCX picture (write_imm) beside libpng decoding the same picture
-// as a PNG, in memory: fondo.pcx, and a noisy picture with few runs. With
-// TREDICI_BENCH_NOISE=FILE the noisy picture is written there too, for the
-// table script to time Pillow on the same files.
+// as a PNG, in memory: fondo.pcx, and noisy pictures with few runs, 64 of
+// them in turn so that no branch predictor learns one. With
+// TREDICI_BENCH_NOISE=FOLDER the noisy pictures are written there too
+// (noise-00.pcx ...), for the table script to time Pillow on the same files.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -64,7 +65,7 @@ void make_png(Picture& p) {
 
 // Noise in which runs are rare: each byte its own, a value of 192 and more
 // written as a run of one.
-Picture noisy() {
+Picture noisy(unsigned seed) {
     Picture p;
     p.pcx.assign(128, 0);
     const std::uint8_t header[] = {10, 5, 1, 8, 0, 0, 0, 0, 63, 1, 199, 0};
@@ -72,7 +73,7 @@ Picture noisy() {
     p.pcx[65] = 1;
     p.pcx[66] = 64;  // 320 bytes a line
     p.pcx[67] = 1;
-    std::mt19937 random(11);
+    std::mt19937 random(seed);
     for (int i = 0; i < 64000; ++i) {
         std::uint8_t v = std::uint8_t(random() % 256);
         if (i % 16 == 0) {  // a few short runs
@@ -90,42 +91,51 @@ Picture noisy() {
     return p;
 }
 
-Picture& picture(bool noise) {
-    static Picture fondo, noise_picture;
-    static bool made = false;
-    if (!made) {
-        made = true;
-        fondo.pcx = read_file(TREDICI_PICTURES "/fondo.pcx");
-        if (fondo.pcx.size() < 1024) std::abort();
-        decode_pcx(fondo);
-        make_png(fondo);
-        noise_picture = noisy();
-        decode_pcx(noise_picture);
-        make_png(noise_picture);
-        if (const char* out = std::getenv("TREDICI_BENCH_NOISE"))
-            if (std::FILE* f = std::fopen(out, "wb")) {
-                std::fwrite(noise_picture.pcx.data(), 1, noise_picture.pcx.size(), f);
+constexpr int NOISY = 64;
+
+// fondo.pcx alone, or the noisy pictures.
+std::vector<Picture>& pictures(bool noise) {
+    static std::vector<Picture> fondo(1), noisy_ones;
+    if (noisy_ones.empty()) {
+        fondo[0].pcx = read_file(TREDICI_PICTURES "/fondo.pcx");
+        if (fondo[0].pcx.size() < 1024) std::abort();
+        decode_pcx(fondo[0]);
+        make_png(fondo[0]);
+        const char* folder = std::getenv("TREDICI_BENCH_NOISE");
+        for (int n = 0; n < NOISY; ++n) {
+            noisy_ones.push_back(noisy(11u + unsigned(n)));
+            Picture& p = noisy_ones.back();
+            decode_pcx(p);
+            make_png(p);
+            if (!folder) continue;
+            char name[4096];
+            std::snprintf(name, sizeof name, "%s/noise-%02d.pcx", folder, n);
+            if (std::FILE* f = std::fopen(name, "wb")) {
+                std::fwrite(p.pcx.data(), 1, p.pcx.size(), f);
                 std::fclose(f);
             }
+        }
     }
-    return noise ? noise_picture : fondo;
+    return noise ? noisy_ones : fondo;
 }
 
 void write_imm_of(benchmark::State& s, bool noise) {
     bench::screens();
-    Picture& p = picture(noise);
-    const std::uint8_t* data = p.pcx.data() + 128;
-    const std::uint8_t* last = p.pcx.data() + p.pcx.size() - 768 - 1;  // the marker, not decoded
+    std::vector<Picture>& all = pictures(noise);
+    std::size_t turn = 0;
     for (auto _ : s) {
-        write_imm(data, last);
+        const Picture& p = all[turn++ % all.size()];
+        write_imm(p.pcx.data() + 128, p.pcx.data() + p.pcx.size() - 768 - 1);  // to the marker, not decoded
         benchmark::ClobberMemory();
     }
 }
 
 void png_decode_of(benchmark::State& s, bool noise) {
-    Picture& p = picture(noise);
+    std::vector<Picture>& all = pictures(noise);
     std::vector<std::uint8_t> index(64000), colours(768);
+    std::size_t turn = 0;
     for (auto _ : s) {
+        const Picture& p = all[turn++ % all.size()];
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
         if (!png_image_begin_read_from_memory(&image, p.png.data(), p.png.size())) s.SkipWithError("libpng");
@@ -133,7 +143,15 @@ void png_decode_of(benchmark::State& s, bool noise) {
         if (!png_image_finish_read(&image, nullptr, index.data(), 320, colours.data())) s.SkipWithError("libpng");
         benchmark::DoNotOptimize(index.data());
     }
-    if (index != p.index) s.SkipWithError("libpng decoded another picture");
+    // Each decodes to the picture its PCX holds.
+    for (const Picture& p : all) {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        png_image_begin_read_from_memory(&image, p.png.data(), p.png.size());
+        image.format = PNG_FORMAT_RGB_COLORMAP;
+        if (!png_image_finish_read(&image, nullptr, index.data(), 320, colours.data()) || index != p.index)
+            return s.SkipWithError("libpng decoded another picture");
+    }
 }
 
 void BM_write_imm_fondo(benchmark::State& s) { write_imm_of(s, false); }

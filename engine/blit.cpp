@@ -10,6 +10,7 @@
 #endif
 
 #include "engine/engine.h"
+#include "engine/vector_paths.h"
 
 namespace {
 
@@ -72,7 +73,25 @@ void rows_skipping_sse2(byte* d, const byte* s, std::uint32_t w, std::uint32_t h
     }
 }
 
-const bool has_avx2 = __builtin_cpu_supports("avx2");
+// 64 bytes a step with the mask registers: the source's bytes that are not
+// `skip` stored, the others never written (nor read); a row's last bytes by
+// a masked load and store, which touch nothing outside the mask.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void rows_skipping_avx512(byte* d, const byte* s, std::uint32_t w,
+                                                                               std::uint32_t h, byte skip) {
+    const __m512i pattern = _mm512_set1_epi8(char(skip));
+    const __mmask64 tail = w % 64 ? (~0ull) >> (64 - w % 64) : 0;
+    for (std::uint32_t row = 0; row < h; ++row, d += 320, s += 320) {
+        std::uint32_t i = 0;
+        for (; i + 64 <= w; i += 64) {
+            const __m512i sv = _mm512_loadu_si512(s + i);
+            _mm512_mask_storeu_epi8(d + i, _mm512_cmpneq_epi8_mask(sv, pattern), sv);
+        }
+        if (tail) {
+            const __m512i sv = _mm512_maskz_loadu_epi8(tail, s + i);
+            _mm512_mask_storeu_epi8(d + i, tail & _mm512_cmpneq_epi8_mask(sv, pattern), sv);
+        }
+    }
+}
 #endif
 
 inline void forward_copy_skipping(byte* d, const byte* s, std::uint32_t n, byte skip) {
@@ -116,11 +135,16 @@ bool fast_blit(byte* dest, const byte* src, std::uint32_t w, std::uint32_t h, st
         return true;
     }
 #ifdef __SSE2__
-    if (w >= 32 && has_avx2) {
+    const VectorPath path = vector_path();
+    if (w >= 16 && path == VectorPath::Avx512) {
+        rows_skipping_avx512(to, from, w, h, skip);
+        return true;
+    }
+    if (w >= 32 && path >= VectorPath::Avx2) {
         rows_skipping_avx2(to, from, w, h, skip);
         return true;
     }
-    if (w >= 16) {
+    if (w >= 16 && path >= VectorPath::Sse2) {
         rows_skipping_sse2(to, from, w, h, skip);
         return true;
     }

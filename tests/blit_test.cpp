@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/vector_paths.h"
 #include "tests/support.h"
 
 namespace {
@@ -21,6 +22,7 @@ protected:
             if (tempscreen[i]) r.push_back(i);
         return r;
     }
+    void check_random_blits(int rounds);
     static std::vector<int> range(int from, int to) {
         std::vector<int> r;
         for (int i = from; i <= to; ++i) r.push_back(i);
@@ -140,11 +142,22 @@ void model_blit(byte* dest, const byte* src, int w, int h, int x, int y, int xd,
 
 TEST_F(Blit, EveryPathAgreesWithTheByteDefinition) {
     // Random rectangles: apart or overlapping in one buffer, wrapping or
-    // not, narrow, wide and whole rows, against the definition.
+    // not, narrow, wide and whole rows, against the definition; on every
+    // vector path this machine has.
+    for (int path = 0; path <= int(best_vector_path()); ++path) {
+        use_vector_path(VectorPath(path));
+        SCOPED_TRACE(vector_path_name(VectorPath(path)));
+        check_random_blits(1500);
+    }
+    use_vector_path(best_vector_path());
+    std::printf("blits checked on every vector path up to %s\n", vector_path_name(best_vector_path()));
+}
+
+void Blit::check_random_blits(int rounds) {
     std::uint32_t seed = 99;
     auto next = [&](std::uint32_t n) { return seed = seed * 1664525u + 1013904223u, (seed >> 8) % n; };
     std::vector<byte> a(65536), b(65536), want_a(65536), want_b(65536);
-    for (int round = 0; round < 3000; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         for (int i = 0; i < 65536; ++i) {
             a[std::size_t(i)] = byte(next(4) == 0 ? 7 : next(256));
             b[std::size_t(i)] = byte(next(256));
