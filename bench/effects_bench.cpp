@@ -12,6 +12,7 @@
 #include "davuz/davuz.h"
 #include "engine/engine.h"
 #include "engine/vector_paths.h"
+#include "pc/testing.h"
 
 namespace {
 
@@ -222,11 +223,47 @@ void BM_sfuma_davuz(benchmark::State& s) {
 }
 BENCHMARK(BM_sfuma_davuz);
 
+// The trail without the PC: the fade of 64000 bytes by hand on the widest
+// vectors (AVX-512, else AVX2), the ring of 511 entries turned by one, and
+// the first 256 of them copied as the DAC would take them. Checked against
+// sfuma_davuz once: the same screen, and the same colours in the DAC.
+__attribute__((target("avx512f,avx512bw"))) void trail_fade_avx512(std::uint8_t* p) {
+    const __m512i one = _mm512_set1_epi8(1);
+    for (int i = 0; i < 64000; i += 64) _mm512_storeu_si512(p + i, _mm512_subs_epu8(_mm512_loadu_si512(p + i), one));
+}
+__attribute__((target("avx2"))) void trail_fade_avx2(std::uint8_t* p) {
+    const __m256i one = _mm256_set1_epi8(1);
+    for (int i = 0; i < 64000; i += 32) {
+        auto* at = reinterpret_cast<__m256i*>(p + i);
+        _mm256_storeu_si256(at, _mm256_subs_epu8(_mm256_loadu_si256(at), one));
+    }
+}
+void trail_reference(std::uint8_t* screen, PAL* ring, PAL* dac) {
+    static const bool wide = __builtin_cpu_supports("avx512bw");
+    if (wide) trail_fade_avx512(screen);
+    else trail_fade_avx2(screen);
+    const PAL kept = ring[1];
+    std::memmove(ring + 1, ring + 2, 510 * sizeof(PAL));
+    ring[511] = kept;
+    std::memcpy(dac, ring, 256 * sizeof(PAL));
+}
+
 void BM_sfuma_davuz_reference(benchmark::State& s) {
     fire_screens();
-    std::uint8_t* __restrict p = tempscreen;
+    enerate_fire_palette(firepall);
+    std::vector<PAL> ring(firepall, firepall + 1536), dac(256);
+    std::memcpy(physicalscreen, virtualscreen, 65536);  // random bytes, to fade
+    std::vector<std::uint8_t> screen(physicalscreen, physicalscreen + 65536);
+    trail_reference(screen.data(), ring.data(), dac.data());
+    sfuma_davuz();
+    bool same = std::memcmp(screen.data(), physicalscreen, 64000) == 0;
+    for (int k = 0; k < 256; ++k) {
+        const auto e = pc_test::dac(k);
+        same = same && e.r == dac[std::size_t(k)].r && e.g == dac[std::size_t(k)].g && e.b == dac[std::size_t(k)].b;
+    }
+    if (!same) return s.SkipWithError("the reference differs");
     for (auto _ : s) {
-        for (int i = 0; i < 64000; ++i) p[i] = std::uint8_t(p[i] - (p[i] != 0));
+        trail_reference(screen.data(), ring.data(), dac.data());
         benchmark::ClobberMemory();
     }
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "davuz/davuz.h"
+#include "engine/vector_paths.h"
 #include "tests/run_program.h"
 #include "tests/support.h"
 
@@ -189,6 +190,27 @@ TEST_F(Trail, FadeLowersEveryShownByteByOne) {
     for (int i = 1; i < 200; ++i) sfuma_davuz();
     EXPECT_EQ(physicalscreen[63999], 0);
     EXPECT_EQ(physicalscreen[64000], 5);
+}
+
+TEST_F(Trail, TheFadeIsTheSameOnEveryVectorPath) {
+    ASSERT_EQ(create_screen(1), 0);
+    set_vga_mode();
+    std::vector<byte> start(65536), want;
+    std::uint32_t seed = 3;
+    for (auto& b : start) {  // many small values, which the fade takes to 0, and some large
+        seed = seed * 1664525u + 1013904223u;
+        b = byte(seed >> 24 & (seed & 0x100 ? 0xFF : 0x03));
+    }
+    for (int path = 0; path <= int(best_vector_path()); ++path) {
+        use_vector_path(VectorPath(path));
+        std::memcpy(physicalscreen, start.data(), 65536);
+        sfuma_davuz();
+        std::vector<byte> got(physicalscreen, physicalscreen + 65536);
+        if (path == 0) want = got;
+        EXPECT_EQ(got, want) << vector_path_name(VectorPath(path));
+    }
+    use_vector_path(best_vector_path());
+    std::printf("the fade checked on every vector path up to %s\n", vector_path_name(best_vector_path()));
 }
 
 TEST_F(Trail, OneRetracePerFrame) {
