@@ -83,6 +83,32 @@ __attribute__((target("avx2"))) void fire_reference_avx2(const std::uint8_t* f, 
     }
 }
 
+// The same on AVX-512, 64 bytes a step, the compares as mask registers.
+__attribute__((target("avx512f,avx512bw"))) void fire_reference_avx512(const std::uint8_t* f, std::uint8_t* o) {
+    const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi8(1);
+    const __m512i top = _mm512_set1_epi8(127), hot = _mm512_set1_epi8(char(219));
+    for (int x = 0; x < 64000; x += 64) {
+        __m512i a = _mm512_loadu_si512(f + x + 1), b = _mm512_loadu_si512(f + x + 319);
+        __m512i c = _mm512_loadu_si512(f + x + 320), d = _mm512_loadu_si512(f + x + 321);
+        __m512i lo = _mm512_add_epi16(_mm512_add_epi16(_mm512_unpacklo_epi8(a, zero), _mm512_unpacklo_epi8(b, zero)),
+                                      _mm512_add_epi16(_mm512_unpacklo_epi8(c, zero), _mm512_unpacklo_epi8(d, zero)));
+        __m512i hi = _mm512_add_epi16(_mm512_add_epi16(_mm512_unpackhi_epi8(a, zero), _mm512_unpackhi_epi8(b, zero)),
+                                      _mm512_add_epi16(_mm512_unpackhi_epi8(c, zero), _mm512_unpackhi_epi8(d, zero)));
+        __m512i v = _mm512_packus_epi16(_mm512_srli_epi16(lo, 2), _mm512_srli_epi16(hi, 2));
+        const __mmask64 cool = _mm512_test_epi8_mask(v, v) & _mm512_cmple_epu8_mask(v, top);
+        const __mmask64 heat = ~cool & _mm512_cmple_epu8_mask(v, hot);
+        v = _mm512_mask_sub_epi8(v, cool, v, one);
+        v = _mm512_mask_add_epi8(v, heat, v, one);
+        _mm512_storeu_si512(o + x, v);
+    }
+}
+
+void fire_reference(const std::uint8_t* f, std::uint8_t* o) {
+    static const bool wide = __builtin_cpu_supports("avx512bw");
+    if (wide) fire_reference_avx512(f, o);
+    else fire_reference_avx2(f, o);
+}
+
 void BM_move_firebasso_reference(benchmark::State& s) {
     fire_screens();
     std::vector<std::uint8_t> in[2] = {std::vector<std::uint8_t>(65536), std::vector<std::uint8_t>(65536)};
@@ -93,12 +119,12 @@ void BM_move_firebasso_reference(benchmark::State& s) {
     // The check: the reference computes what move_firebasso leaves (no row
     // of it reads a byte the pass has already changed, out of place).
     std::memcpy(virtualscreen, in[0].data(), 65536);
-    fire_reference_avx2(in[0].data(), out.data());
+    fire_reference(in[0].data(), out.data());
     move_firebasso();
     if (std::memcmp(out.data(), virtualscreen, 64000) != 0) return s.SkipWithError("the reference differs");
     int turn = 0;
     for (auto _ : s) {
-        fire_reference_avx2(in[turn ^= 1].data(), out.data());
+        fire_reference(in[turn ^= 1].data(), out.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -292,11 +318,22 @@ __attribute__((target("avx2"))) void fade_reference_avx2(std::uint8_t* pal) {
         }
 }
 
+__attribute__((target("avx512f,avx512bw"))) void fade_reference_avx512(std::uint8_t* pal) {
+    const __m512i one = _mm512_set1_epi8(1);
+    for (int volte = 0; volte < 64; ++volte)
+        for (int i = 0; i < 768; i += 64) {
+            _mm512_storeu_si512(pal + i, _mm512_subs_epu8(_mm512_loadu_si512(pal + i), one));
+            benchmark::ClobberMemory();
+        }
+}
+
 void BM_fade_out_reference(benchmark::State& s) {
     std::vector<std::uint8_t> pal(768);
+    static const bool wide = __builtin_cpu_supports("avx512bw");
     for (auto _ : s) {
         for (int i = 0; i < 768; ++i) pal[std::size_t(i)] = std::uint8_t(i % 64);
-        fade_reference_avx2(pal.data());
+        if (wide) fade_reference_avx512(pal.data());
+        else fade_reference_avx2(pal.data());
         benchmark::DoNotOptimize(pal.data());
         benchmark::ClobberMemory();
     }

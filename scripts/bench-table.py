@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 """Runs the benchmarks and prints the README's table: each operation's time
-beside its reference's, measured in the same run (median and range of five,
+beside its reference's, measured in the same run (median and range of seven,
 pinned to one core), and the ratio of the medians. The PCX rows time Pillow
 in-process on the same files; the recording rows are whole runs of razir on
 the virtual clock, pinned to four cores and to two.
-    scripts/bench-table.py [BUILD]"""
+    scripts/bench-table.py [BUILD]     (TREDICI_BENCH_CORE=N: pinned to core N, razir to the cores before it)"""
 import io
 import json
 import os
@@ -21,9 +21,12 @@ pictures = os.path.join(root, "pictures")
 work = tempfile.mkdtemp()
 noise = [os.path.join(work, f"noise-{n:02d}.pcx") for n in range(64)]  # written by the benchmark
 
-# The last cores: the first ones are where the system's own work tends to run.
+# The last cores (the first ones are where the system's own work tends to
+# run), or from TREDICI_BENCH_CORE: one core for the benchmarks, and the four
+# and the two ending there for razir.
 cores = sorted(os.sched_getaffinity(0))
-one_core, four_cores, two_cores = cores[-1:], cores[-4:], cores[-2:]
+last = cores.index(int(os.environ["TREDICI_BENCH_CORE"])) + 1 if "TREDICI_BENCH_CORE" in os.environ else len(cores)
+one_core, four_cores, two_cores = cores[last - 1:last], cores[max(0, last - 4):last], cores[max(0, last - 2):last]
 
 
 def pinned(to):
@@ -31,7 +34,7 @@ def pinned(to):
 
 
 out = subprocess.run(pinned(one_core) + [os.path.join(build, "bench", "engine_bench"), "--benchmark_format=json",
-                      "--benchmark_repetitions=5", "--benchmark_min_time=0.2"],
+                      "--benchmark_repetitions=7", "--benchmark_min_time=0.2"],
                      env=dict(os.environ, TREDICI_BENCH_NOISE=work), check=True, capture_output=True, text=True)
 runs = {}
 for b in json.loads(out.stdout)["benchmarks"]:
@@ -59,9 +62,9 @@ def pillow_ns(paths):
 
 
 def razir_ns(to, *options):
-    """A whole run of razir pinned to the cores `to`, five times: its name for the table."""
+    """A whole run of razir pinned to the cores `to`, seven times: its name for the table."""
     times = []
-    for _ in range(5):
+    for _ in range(7):
         frames = tempfile.mkdtemp(dir=work)
         args = [a.replace("FRAMES", frames) for a in options]
         start = time.perf_counter()
@@ -79,10 +82,12 @@ def show(t, name=None):
     if t is None:
         return "-"
     unit, scale = next(((u, sc) for u, sc in (("s", 1e9), ("ms", 1e6), ("us", 1e3)) if t >= sc), ("ns", 1))
-    text = f"{t / scale:.3g} {unit}"
+    def number(v):
+        return f"{v:.3g}" if v < 1000 else f"{v:.0f}"
+    text = f"{number(t / scale)} {unit}"
     if name in spread:
         lo, hi = spread[name]
-        text += f" ({lo / scale:.3g}-{hi / scale:.3g})"
+        text += f" ({number(lo / scale)}-{number(hi / scale)})"
     return text
 
 
@@ -114,10 +119,10 @@ rows = [
     ("`write_imm` of 64 noisy pictures in turn", "BM_write_imm_noise", "libpng, the same as PNG",
      "BM_write_imm_noise_reference", "1.0"),
     (f"`move_firebasso` ({path_of(widest('BM_move_firebasso'))})", widest("BM_move_firebasso"),
-     "the stencil out of place, AVX2 by hand", "BM_move_firebasso_reference", "1.2"),
+     "the stencil out of place, AVX-512 (else AVX2) by hand", "BM_move_firebasso_reference", "1.2"),
     (f"`move_firealto` ({path_of(widest('BM_move_firealto'))})", widest("BM_move_firealto"),
-     "the stencil out of place, AVX2 by hand", "BM_move_firebasso_reference", "1.2"),
-    ("`move_firebasso` (portable)", "BM_move_firebasso/0", "the stencil out of place, AVX2 by hand",
+     "the stencil out of place, AVX-512 (else AVX2) by hand", "BM_move_firebasso_reference", "1.2"),
+    ("`move_firebasso` (portable)", "BM_move_firebasso/0", "the stencil out of place, AVX-512 (else AVX2) by hand",
      "BM_move_firebasso_reference", "-"),
     (f"`RotateFullScreenImage`, angles and scales varied ({path_of(widest('BM_RotateFullScreenImage'))})",
      widest("BM_RotateFullScreenImage"), "the same rotation, AVX-512 by hand, column products once",
@@ -128,7 +133,7 @@ rows = [
      "BM_RotateFullScreenImage_reference", "-"),
     ("`RotateFullScreenImage` (portable)", "BM_RotateFullScreenImage/0", "tables stepped along the row",
      "BM_RotateFullScreenImage_reference", "-"),
-    ("`sfuma_davuz` decay and ring turn", "BM_sfuma_davuz", "the decay as a vectorised loop", "BM_sfuma_davuz_reference", "1.2"),
+    ("`sfuma_davuz` decay and ring turn", "BM_sfuma_davuz", "the trail without the PC, AVX-512 (else AVX2) by hand", "BM_sfuma_davuz_reference", "1.2"),
     ("five port calls on the real clock", "BM_port_call", "the same on the virtual clock", "BM_port_call_reference", "1.2"),
     ("`fade_out(0)` palette work", "BM_fade_out", "the same arithmetic on an array", "BM_fade_out_reference", "5"),
 ]
@@ -146,7 +151,7 @@ for line in open("/proc/cpuinfo"):
     if line.startswith("model name"):
         cpu = line.split(":", 1)[1].strip()
         break
-print(f"Measured on {cpu} ({os.cpu_count()} threads): median of five runs and their range, the benchmarks "
+print(f"Measured on {cpu} ({os.cpu_count()} threads): median of seven runs and their range, the benchmarks "
       f"pinned to core {one_core[0]}, razir to cores {four_cores[0]}-{four_cores[-1]} or {two_cores[0]}-{two_cores[-1]}.\n")
 print("| operation | time | reference | its time | ratio | target |")
 print("|---|---|---|---|---|---|")
