@@ -150,7 +150,7 @@ TEST_F(Blit, EveryPathAgreesWithTheByteDefinition) {
         check_random_blits(1500);
     }
     use_vector_path(best_vector_path());
-    std::printf("blits checked on every vector path up to %s\n", vector_path_name(best_vector_path()));
+    say_vector_paths_checked("the blits");
 }
 
 void Blit::check_random_blits(int rounds) {

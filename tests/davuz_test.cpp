@@ -210,7 +210,7 @@ TEST_F(Trail, TheFadeIsTheSameOnEveryVectorPath) {
         EXPECT_EQ(got, want) << vector_path_name(VectorPath(path));
     }
     use_vector_path(best_vector_path());
-    std::printf("the fade checked on every vector path up to %s\n", vector_path_name(best_vector_path()));
+    say_vector_paths_checked("davuz's fade");
 }
 
 TEST_F(Trail, OneRetracePerFrame) {

@@ -377,6 +377,7 @@ TEST_F(Effects, FireAgreesWithTheInPlaceSweepOnRandomHeat) {
                     << vector_path_name(VectorPath(path)) << ": row " << c.row << ", size " << c.size << ", height "
                     << int(c.height) << ", limit " << int(c.max) << (high ? ", high" : ", low");
             }
+    say_vector_paths_checked("the fire");
 }
 
 TEST_F(Effects, SeedRowsAreFedAndNeverShown) {
@@ -508,6 +509,7 @@ TEST_F(Rotation, EveryVectorPathIsThePortableOneAndReadsNoFurtherThanThePicture)
         }
     use_vector_path(best_vector_path());
     ::munmap(area, span + std::size_t(page));
+    say_vector_paths_checked("the rotation");
 }
 
 TEST_F(Rotation, ValuesOutsideTheTablesGoRoundOrStopAtTheEnds) {

@@ -1,7 +1,11 @@
 #include "tests/support.h"
 
-#include <fstream>
 #include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "engine/vector_paths.h"
 
 void reset_engine_globals() {
     physicalscreen = virtualscreen = tempscreen = nullptr;
@@ -58,4 +62,15 @@ std::vector<std::pair<std::uint16_t, std::uint16_t>> outs(const std::vector<pc_t
     for (auto& e : events)
         if (e.kind == pc_test::Event::Out) r.emplace_back(e.port, e.value);
     return r;
+}
+
+void say_vector_paths_checked(const char* what) {
+    std::string checked, not_here;
+    for (int p = 1; p <= int(VectorPath::Avx512); ++p) {
+        std::string& list = p <= int(best_vector_path()) ? checked : not_here;
+        list += (list.empty() ? "" : ", ") + std::string(vector_path_name(VectorPath(p)));
+    }
+    std::printf("%s: checked against the portable loop on %s%s%s\n", what,
+                checked.empty() ? "no vector path" : checked.c_str(),
+                not_here.empty() ? "" : "; not on this CPU, so not checked: ", not_here.c_str());
 }

@@ -34,5 +34,9 @@ private:
 
 // A palette whose entry i is (i, 255 - i, i / 2) in file form.
 std::array<std::uint8_t, 768> ramp_palette();
+// Says which vector paths a test checked against the portable loop (all
+// this machine has) and which it could not (the CPU has them not): a
+// narrower machine says so rather than passing in silence.
+void say_vector_paths_checked(const char* what);
 // The out-events of the trace, as "port=value" pairs.
 std::vector<std::pair<std::uint16_t, std::uint16_t>> outs(const std::vector<pc_test::Event>& events);
