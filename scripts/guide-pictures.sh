@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
-# The guide's pictures, made by the project's own recorder: a still of each
-# example at a fixed retrace (docs/guide/NAME.png, kept in the repository),
-# and with --gif a GIF of its first seconds (docs/guide/NAME.gif; 1-4 MB
-# each, so made here rather than kept).
-#   scripts/guide-pictures.sh BUILD [--gif]
+# The guide's pictures, made by the project's own recorder on the virtual
+# clock (the same every time): a still of each example at a fixed retrace
+# (docs/guide/NAME.png), and a GIF of the first seconds of three of them
+# (docs/guide/NAME.gif: starfield, fire and rotozoom; the others' GIFs would
+# take 1-4 MB each, their colours changing all over the picture).
+#   scripts/guide-pictures.sh BUILD
 set -euo pipefail
-build=$(realpath "$1") gif=${2:-}
+build=$(realpath "$1")
 here=$(cd "$(dirname "$0")/.." && pwd)
 out="$here/docs/guide"
 mkdir -p "$out"
 cd "$here/pictures"
+record() {  # EXAMPLE RETRACES SETTING=FILE
+    env -u DISPLAY -u WAYLAND_DISPLAY TREDICI_HOST=headless TREDICI_CLOCK=virtual TREDICI_TIME=1000000 \
+        TREDICI_MOUSE=on TREDICI_KEYS="$2" "$3" "$build/examples/$1"
+    echo "made ${3#*=}"
+}
 for example in plasma starfield fire scroller paint rotozoom crossfade; do
     retraces=140
     [ "$example" = crossfade ] && retraces=300
-    record=(TREDICI_PNG="$out/$example.png")
-    [ "$gif" = --gif ] && record=(TREDICI_GIF="$out/$example.gif")
-    env -u DISPLAY -u WAYLAND_DISPLAY TREDICI_HOST=headless TREDICI_CLOCK=virtual TREDICI_TIME=1000000 \
-        TREDICI_MOUSE=on TREDICI_KEYS=$retraces "${record[@]}" "$build/examples/$example"
-    echo "made $out/$example.${record[0]%%=*}" | sed "s/TREDICI_PNG/png/; s/TREDICI_GIF/gif/"
+    record "$example" "$retraces" TREDICI_PNG="$out/$example.png"
 done
+record starfield 210 TREDICI_GIF="$out/starfield.gif"
+record fire 70 TREDICI_GIF="$out/fire.gif"
+record rotozoom 70 TREDICI_GIF="$out/rotozoom.gif"
