@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/run_program.h"
 #include "tests/support.h"
 
 namespace {
@@ -125,6 +126,23 @@ TEST_F(Palette, TheBulkPathEndsWhereTheCallsOneByOneEnd) {
                 ++points;
             }
     EXPECT_GT(points, 4000);
+}
+
+// The same runs on the real clock and on the virtual one, in bulk and call
+// by call: the DAC and its registers after each run are the same in all
+// four, wherever the retraces fell (on the real clock, the bulk path takes
+// the calls it can at once between the looks at the host's clock).
+TEST(PaletteOnBothClocks, BulkAndCallsEndTheSame) {
+    std::string first;
+    for (const char* clock : {"virtual", "real"})
+        for (const char* way : {"bulk", "calls"}) {
+            ProgramRun r =
+                run_program(PALETTE_PROBE, testing::TempDir(), {std::string("TREDICI_CLOCK=") + clock}, "", {way});
+            ASSERT_EQ(r.status, 0) << clock << ", " << way << ": " << r.err;
+            ASSERT_GT(r.out.size(), 3000u);
+            if (first.empty()) first = r.out;
+            EXPECT_TRUE(r.out == first) << clock << ", " << way << " ended otherwise than virtual, bulk";
+        }
 }
 
 }  // namespace
