@@ -279,17 +279,19 @@ void BM_sfuma_davuz_reference(benchmark::State& s) {
     enerate_fire_palette(firepall);
     std::vector<PAL> ring(firepall, firepall + 1536), dac(256);
     std::memcpy(physicalscreen, virtualscreen, 65536);  // random bytes, to fade
-    std::vector<std::uint8_t> screen(physicalscreen, physicalscreen + 65536);
-    trail_reference(screen.data(), ring.data(), dac.data());
+    // Aligned as display memory is, so that no vector straddles two lines more than there.
+    alignas(64) static std::uint8_t screen[65536];
+    std::memcpy(screen, physicalscreen, 65536);
+    trail_reference(screen, ring.data(), dac.data());
     sfuma_davuz();
-    bool same = std::memcmp(screen.data(), physicalscreen, 64000) == 0;
+    bool same = std::memcmp(screen, physicalscreen, 64000) == 0;
     for (int k = 0; k < 256; ++k) {
         const auto e = pc_test::dac(k);
         same = same && e.r == dac[std::size_t(k)].r && e.g == dac[std::size_t(k)].g && e.b == dac[std::size_t(k)].b;
     }
     if (!same) return s.SkipWithError("the reference differs");
     for (auto _ : s) {
-        trail_reference(screen.data(), ring.data(), dac.data());
+        trail_reference(screen, ring.data(), dac.data());
         benchmark::ClobberMemory();
     }
 }

@@ -37,21 +37,6 @@ std::string Vga::registers() const {
            std::to_string(latch_[1]) + " " + std::to_string(latch_[2]);
 }
 
-void Vga::write_entries(std::uint8_t first, const std::uint8_t* rgb, int count) {
-    if (count <= 0) return;
-    for (int k = 0; k < count; ++k) {
-        auto& e = dac_[std::uint8_t(first + k)];
-        for (std::size_t c = 0; c < 3; ++c) e[c] = rgb[3 * std::size_t(k) + c] & 0x3F;
-    }
-    const std::uint8_t last = std::uint8_t(first + count - 1);
-    latch_ = dac_[last];
-    mask_ = 0xFF;
-    write_index_ = std::uint8_t(last + 1);
-    write_step_ = 0;
-    reading_ = false;
-    rgb_stale_ = true;
-}
-
 namespace {
 
 // Each of `n` bytes one less, 0 staying 0: on the widest vectors the CPU
@@ -96,7 +81,61 @@ void decrement_to_zero(std::uint8_t* b, std::size_t n) {
     for (; i < n; ++i) b[i] = std::uint8_t(b[i] - (b[i] != 0));
 }
 
+// `n` bytes from `from` to `to`, each cut to the DAC's six bits, the same way.
+#ifdef __SSE2__
+__attribute__((target("avx512f,avx512bw"))) void copy_6bit_avx512(std::uint8_t* to, const std::uint8_t* from,
+                                                                  std::size_t n) {
+    const __m512i six = _mm512_set1_epi8(0x3F);
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) _mm512_storeu_si512(to + i, _mm512_and_si512(_mm512_loadu_si512(from + i), six));
+    if (i < n) {
+        const __mmask64 tail = (~0ull) >> (64 - (n - i));
+        _mm512_mask_storeu_epi8(to + i, tail, _mm512_and_si512(_mm512_maskz_loadu_epi8(tail, from + i), six));
+    }
+}
+
+__attribute__((target("avx2"))) void copy_6bit_avx2(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+    const __m256i six = _mm256_set1_epi8(0x3F);
+    std::size_t i = 0;
+    for (; i + 32 <= n; i += 32)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i),
+                            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i)), six));
+    for (; i < n; ++i) to[i] = from[i] & 0x3F;
+}
+#endif
+
+void copy_6bit(std::uint8_t* to, const std::uint8_t* from, std::size_t n) {
+#ifdef __SSE2__
+    if (has_avx512) return copy_6bit_avx512(to, from, n);
+    if (has_avx2) return copy_6bit_avx2(to, from, n);
+#endif
+    for (std::size_t i = 0; i < n; ++i) to[i] = from[i] & 0x3F;
+}
+
 }  // namespace
+
+void Vga::write_entries(std::uint8_t first, const std::uint8_t* rgb, int count) {
+    if (count <= 0) return;
+    // As runs of entries side by side, round the DAC (a run of more than 256
+    // goes round again, the later values written over the earlier).
+    auto* dac = reinterpret_cast<std::uint8_t*>(&dac_);
+    int at = first;
+    for (int done = 0; done < count;) {
+        const int run = std::min(count - done, 256 - at);
+        copy_6bit(dac + std::size_t(at) * 3, rgb + std::size_t(done) * 3, std::size_t(run) * 3);
+        at = (at + run) & 255;
+        done += run;
+    }
+    const std::uint8_t last = std::uint8_t(first + count - 1);
+    // The latch from the values themselves, not read back from what was just stored.
+    const std::uint8_t* l = rgb + std::size_t(count - 1) * 3;
+    latch_ = {std::uint8_t(l[0] & 0x3F), std::uint8_t(l[1] & 0x3F), std::uint8_t(l[2] & 0x3F)};
+    mask_ = 0xFF;
+    write_index_ = std::uint8_t(last + 1);
+    write_step_ = 0;
+    reading_ = false;
+    rgb_stale_ = true;
+}
 
 void Vga::fade_entries(std::uint8_t first, int count) {
     if (count <= 0) return;
@@ -104,6 +143,13 @@ void Vga::fade_entries(std::uint8_t first, int count) {
     // (down to 0): as runs of whole entries that lie side by side, each one
     // pass over its bytes. A run of more than 256 goes round again.
     static_assert(sizeof dac_ == 768, "the DAC's entries lie side by side");
+    // The latch: the last entry as it will be, worked out before (reading it
+    // back just after the vector stores would wait on them). It is visited
+    // once, and once more for each time the run goes round the DAC.
+    const std::uint8_t last = std::uint8_t(first + count - 1);
+    const int visits = (count - 1) / 256 + 1;
+    auto faded_last = dac_[last];
+    for (auto& v : faded_last) v = std::uint8_t(v > visits ? v - visits : 0);
     // The bytes of the whole table (the first entry's pointer reaches only its own three).
     auto* dac = reinterpret_cast<std::uint8_t*>(&dac_);
     int at = first;
@@ -113,8 +159,7 @@ void Vga::fade_entries(std::uint8_t first, int count) {
         at = (at + run) & 255;
         left -= run;
     }
-    const std::uint8_t last = std::uint8_t(first + count - 1);
-    latch_ = dac_[last];
+    latch_ = faded_last;
     mask_ = 0xFF;
     read_index_ = std::uint8_t(last + 1);
     read_step_ = 0;
