@@ -86,8 +86,8 @@ __attribute__((target("avx2"))) void rotate_avx2(const byte* image, byte* screen
         const __m256i yc = _mm256_set1_epi32(std::int16_t((y * c) >> 10));
         byte* out = screen + std::uint16_t(yTab[y + 100]);
         for (std::int32_t x = -160; x < 160; x += 8) {
-            const __m256i xc = _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.xc + x + 160));
-            const __m256i xs = _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.xs + x + 160));
+            const __m256i xc = _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.xc + (x + 160)));
+            const __m256i xs = _mm256_load_si256(reinterpret_cast<const __m256i*>(columns.xs + (x + 160)));
             __m256i xt = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(xc, ys), kv), 10);
             __m256i yt = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_add_epi32(xs, yc), kv), 10);
             xt = _mm256_srai_epi32(_mm256_slli_epi32(xt, 16), 16);  // as a 16-bit value
@@ -130,8 +130,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void rotate_avx512(const by
         const __m512i yc = _mm512_set1_epi32(std::int16_t((y * c) >> 10));
         byte* out = screen + std::uint16_t(yTab[y + 100]);
         for (std::int32_t x = -160; x < 160; x += 16) {
-            const __m512i xc = _mm512_load_si512(columns.xc + x + 160);
-            const __m512i xs = _mm512_load_si512(columns.xs + x + 160);
+            const __m512i xc = _mm512_load_si512(columns.xc + (x + 160));
+            const __m512i xs = _mm512_load_si512(columns.xs + (x + 160));
             __m512i xt = _mm512_srai_epi32(_mm512_mullo_epi32(_mm512_sub_epi32(xc, ys), kv), 10);
             __m512i yt = _mm512_srai_epi32(_mm512_mullo_epi32(_mm512_add_epi32(xs, yc), kv), 10);
             xt = _mm512_srai_epi32(_mm512_slli_epi32(xt, 16), 16);
