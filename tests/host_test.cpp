@@ -248,6 +248,57 @@ TEST(TerminalKeys, TheTerminalsAnswersAreNeverKeysHoweverLateTheyCome) {
     // clang-format on
 }
 
+TEST(TerminalKeys, AnAnswerOwedIsHeldWholeHoweverItIsCutOrDripped) {
+    // kitty's and xterm's answers to the start's questions, after the host
+    // stopped waiting: cut in two at every byte (the rest long after), or
+    // dripped a byte at a time. None of it is a key; a key typed after it is.
+    const std::string answers[] = {
+        "\x1b_Gi=31;OK\x1b\\\x1b_Gi=32,r=1;OK\x1b\\\x1b[6;20;10t\x1b[?0u\x1b[?62;c",
+        "\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?1;0;1024S\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+    };
+    auto feed = [](TerminalKeys& k, const std::string& s, std::uint64_t t) {
+        k.feed(reinterpret_cast<const unsigned char*>(s.data()), s.size(), t);
+    };
+    for (const std::string& answer : answers) {
+        for (std::size_t cut = 1; cut < answer.size(); ++cut) {
+            for (std::uint64_t later : {350, 1000, 1900}) {
+                TerminalKeys k;
+                k.expect_answers(0);
+                feed(k, answer.substr(0, cut), 10);
+                EXPECT_TRUE(k.take(10 + later).empty()) << cut << " " << later;
+                feed(k, answer.substr(cut), 10 + later);
+                EXPECT_TRUE(k.take(10 + later).empty()) << cut << " " << later;
+                EXPECT_FALSE(k.answers_owed()) << cut;
+                feed(k, "q", 20 + later);
+                auto keys = k.take(20 + later);
+                ASSERT_EQ(keys.size(), 1u) << cut << " " << later;
+                EXPECT_EQ(keys[0].key.ch, 'q');
+            }
+        }
+        for (std::uint64_t every : {5, 40, 100, 400}) {
+            TerminalKeys k;
+            k.expect_answers(0);
+            std::uint64_t t = 0;
+            for (char c : answer) {
+                t += every;
+                k.feed(reinterpret_cast<const unsigned char*>(&c), 1, t);
+                EXPECT_TRUE(k.take(t + every - 1).empty()) << every << " at " << t;
+            }
+            EXPECT_TRUE(k.idle()) << every;
+        }
+    }
+    // Once the answers are in, a lone Esc is a key after its moment again;
+    // while they are owed it waits, but not beyond the terminal's silence.
+    TerminalKeys k;
+    k.expect_answers(0);
+    feed(k, "\x1b", 10);
+    EXPECT_TRUE(k.take(1000).empty());
+    auto keys = k.take(10 + TerminalKeys::STRING_WAIT_MS);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].key.ch, 27);
+    EXPECT_FALSE(k.answers_owed());
+}
+
 TEST(TerminalKeys, AKeyInPiecesWaitsAndALoneEscWaitsAMoment) {
     TerminalKeys k;
     k.feed(reinterpret_cast<const unsigned char*>("\x1b"), 1, 100);

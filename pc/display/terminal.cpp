@@ -218,6 +218,11 @@ public:
         TerminalMode asked = o_.mode;
         mode_ = asked == TerminalMode::Auto ? TerminalMode::Quadrants : asked;
         TerminalAbilities a = query_terminal(STDIN_FILENO, STDOUT_FILENO, 300);
+        // What came while asking goes to the keys, which eat the answers;
+        // answers still owed are held whole when they come, however late.
+        const std::uint64_t now = now_ms();
+        keys_.feed(reinterpret_cast<const unsigned char*>(a.read.data()), a.read.size(), now);
+        if (!a.answered) keys_.expect_answers(now);
         kitty_keys_ = a.kitty_keys;
         direct_colour_ = a.direct_colour;
         kitty_edits_ = a.kitty_edits;

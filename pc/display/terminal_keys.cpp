@@ -188,8 +188,14 @@ void TerminalKeys::load_terminfo() {
     }
 }
 
+void TerminalKeys::expect_answers(std::uint64_t now_ms) {
+    owed_ = true;
+    owed_since_ = last_byte_ = now_ms;
+}
+
 void TerminalKeys::feed(const unsigned char* bytes, std::size_t n, std::uint64_t now_ms) {
     if (n == 0) return;
+    last_byte_ = now_ms;
     if (pending_.empty()) pending_since_ = now_ms;
     pending_.append(reinterpret_cast<const char*>(bytes), n);
 }
@@ -199,6 +205,10 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
     std::size_t i = 0;
     const std::size_t n = pending_.size();
     auto byte = [&](std::size_t at) { return static_cast<unsigned char>(pending_[at]); };
+    if (owed_ && (now_ms - last_byte_ >= STRING_WAIT_MS || now_ms - owed_since_ >= ANSWER_MAX_MS)) owed_ = false;
+    // Whether a sequence begun may still grow: always while answers are
+    // owed, else for `wait` since its first byte came.
+    auto may_grow = [&](std::uint64_t wait) { return !final && (owed_ || now_ms - pending_since_ < wait); };
     while (i < n) {
         unsigned char c = byte(i);
         if (c != 27) {
@@ -242,20 +252,20 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
                 could_grow = true;
             }
         }
-        if (best > 0 && !(could_grow && !final && now_ms - pending_since_ < ESC_WAIT_MS)) {
+        if (best > 0 && !(could_grow && may_grow(ESC_WAIT_MS))) {
             out.push_back(best_key);
             i += best;
             continue;
         }
         if (i + 1 >= n) {
             // Esc alone, so far: a key only once nothing has followed for a moment.
-            if (!final && now_ms - pending_since_ < ESC_WAIT_MS) break;
+            if (may_grow(ESC_WAIT_MS)) break;
             out.push_back(plain(pc_keys::ESC));
             ++i;
             continue;
         }
         unsigned char kind = byte(i + 1);
-        if (kind == '_' && i + 2 >= n && !final && now_ms - pending_since_ < 4 * ESC_WAIT_MS)
+        if (kind == '_' && i + 2 >= n && may_grow(4 * ESC_WAIT_MS))
             break;  // Alt+_, or an answer
         if (kind == '_' && i + 2 < n && byte(i + 2) == 'G') {
             // kitty's graphics answer, ESC _ G ... ESC \: eaten whole, never a key.
@@ -264,13 +274,13 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
                 i = st + 2;
                 continue;
             }
-            if (!final && now_ms - pending_since_ < STRING_WAIT_MS && n - i < STRING_MAX) break;
+            if (may_grow(STRING_WAIT_MS) && n - i < STRING_MAX) break;
             i = n;  // never ended: dropped
             break;
         }
         // A status string's answer, ESC P 1 $ r ... ESC \ (or 0 $ r): eaten
         // whole, never a key; ESC P alone or with anything else is Alt+P.
-        if (kind == 'P' && i + 3 >= n && !final && now_ms - pending_since_ < 4 * ESC_WAIT_MS &&
+        if (kind == 'P' && i + 3 >= n && may_grow(4 * ESC_WAIT_MS) &&
             (i + 2 >= n || byte(i + 2) == '0' || byte(i + 2) == '1'))
             break;
         if (kind == 'P' && i + 3 < n && (byte(i + 2) == '0' || byte(i + 2) == '1') && byte(i + 3) == '$') {
@@ -279,7 +289,7 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
                 i = st + 2;
                 continue;
             }
-            if (!final && now_ms - pending_since_ < STRING_WAIT_MS && n - i < STRING_MAX) break;
+            if (may_grow(STRING_WAIT_MS) && n - i < STRING_MAX) break;
             i = n;  // never ended: dropped
             break;
         }
@@ -305,12 +315,13 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
             }
             while (j < n && byte(j) >= 0x20 && byte(j) <= 0x2F) ++j;
             if (j >= n) {
-                if (!final && now_ms - pending_since_ < 4 * ESC_WAIT_MS) break;  // the rest is on its way
-                i = n;                                                           // never completed: dropped
+                if (may_grow(4 * ESC_WAIT_MS) && n - i < STRING_MAX) break;  // the rest is on its way
+                i = n;                                                         // never completed: dropped
                 break;
             }
             TerminalKey k;
             char final_byte = char(byte(j));
+            if (report && final_byte == 'c') owed_ = false;  // the device attributes: the last answer
             if (!report && (final_byte == 'u' ? kitty_key(number, modifiers, k)
                                               : byte(j) >= 0x40 && byte(j) <= 0x7E && csi_key(number, final_byte, k)))
                 out.push_back(k);
@@ -319,7 +330,7 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
         }
         if (kind == 'O') {
             if (i + 2 >= n) {
-                if (!final && now_ms - pending_since_ < 4 * ESC_WAIT_MS) break;
+                if (may_grow(4 * ESC_WAIT_MS)) break;
                 i = n;
                 break;
             }
@@ -337,7 +348,7 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
         if (kind >= 0x80) {
             char32_t ch = 0;
             const std::size_t len = utf8_at(pending_, i + 1, ch);
-            if (len == 0 && !final && now_ms - pending_since_ < 4 * ESC_WAIT_MS) break;
+            if (len == 0 && may_grow(4 * ESC_WAIT_MS)) break;
             if (len == 0 || len == NOT_UTF8) {
                 i += 2;  // not a character: dropped whole
                 continue;

@@ -36,12 +36,21 @@ public:
     // it stands (a lone Esc as Esc) or is dropped.
     std::vector<TerminalKey> take(std::uint64_t now_ms, bool final = false);
     bool idle() const { return pending_.empty(); }
+    // The host has asked the terminal what it can do and the answers are not
+    // all in (the device attributes, answered last, have not come). Until
+    // they come, a sequence begun is held until it is whole, however slowly
+    // it arrives: an answer in pieces is still an answer, never keys. The
+    // hold ends when the terminal has sent nothing for STRING_WAIT_MS, or
+    // ANSWER_MAX_MS after it began (a terminal that never ends its answer).
+    void expect_answers(std::uint64_t now_ms);
+    bool answers_owed() const { return owed_; }
 
     static constexpr std::uint64_t ESC_WAIT_MS = 40;
     // An answer string (ESC _ ... ESC \) still open after this long, or this
     // long in bytes, is dropped whole.
     static constexpr std::uint64_t STRING_WAIT_MS = 2000;
     static constexpr std::size_t STRING_MAX = 1 << 16;
+    static constexpr std::uint64_t ANSWER_MAX_MS = 30000;
 
 private:
     struct Known {
@@ -51,6 +60,8 @@ private:
     std::vector<Known> known_;
     std::string pending_;
     std::uint64_t pending_since_ = 0;
+    bool owed_ = false;
+    std::uint64_t owed_since_ = 0, last_byte_ = 0;
 };
 
 // The PC key that a terminfo key capability stands for (kf1 ... kf12, kcuu1, ...).

@@ -56,6 +56,7 @@ TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms) {
         if (n <= 0) break;
         reply.append(buf, std::size_t(n));
     }
+    a.answered = private_answer(reply, 'c', params);
     if (reply.find("\x1b_Gi=31;OK") != std::string::npos) a.protocol = PixelProtocol::Kitty;
     a.kitty_edits = reply.find("\x1b_Gi=32,r=1;OK") != std::string::npos;
     if (a.protocol == PixelProtocol::None && private_answer(reply, 'c', params) &&
@@ -84,5 +85,6 @@ TerminalAbilities query_terminal(int in_fd, int out_fd, int timeout_ms) {
             a.cell_h = h;
         }
     }
+    a.read = std::move(reply);
     return a;
 }

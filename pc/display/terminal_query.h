@@ -3,6 +3,8 @@
 // cell size, and kitty's keyboard protocol.
 #pragma once
 
+#include <string>
+
 enum class PixelProtocol { None, Kitty, Sixels };
 
 // A cell's size in pixels is believed only below this, whoever tells it.
@@ -15,6 +17,11 @@ struct TerminalAbilities {
     bool kitty_edits = false;    // kitty graphics whose pixels can be edited in part
     int sixel_registers = 0;     // colour registers for sixels (0: not told)
     bool direct_colour = false;  // it kept a 24-bit colour when asked (DECRQSS)
+    // Everything read while asking, answers and anything typed meanwhile,
+    // for the keys to read (they eat the answers); and whether the answers
+    // were all in by the deadline (the device attributes came).
+    std::string read;
+    bool answered = false;
 };
 
 // What the terminal answers, on a terminal in raw mode, within `timeout_ms`

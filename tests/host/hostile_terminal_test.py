@@ -218,6 +218,53 @@ def test_late_answers():
     t.close()
 
 
+KITTY_ANSWER = b"\x1b_Gi=31;OK\x1b\\\x1b_Gi=32,r=1;OK\x1b\\\x1b[6;20;10t\x1b[?0u\x1b[?62;c"
+XTERM_ANSWER = b"\x1bP1$r0;48:2::1:2:3m\x1b\\\x1b[?1;0;1024S\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"
+
+
+def answered_in_pieces(what, pieces):
+    """The answer to the start's questions sent as `pieces`, each (seconds
+    to wait, bytes), the first wait counted from the question: the program
+    must still run after it, then end on a key with status 0."""
+    t = Terminal(razir())
+    if not t.pump(5, until=lambda t: QUERY_END in t.out):
+        fail("%s: never asked" % what)
+        t.close()
+        return
+    for wait, data in pieces:
+        t.pump(wait)
+        t.type(data)
+    t.pump(1.0)
+    if not t.alive():
+        fail("%s: the program ended (status %s): the answer was taken for a key" % (what, t.status))
+        t.close()
+        return
+    t.type(b"x")
+    if not t.wait(5) or t.status != 0:
+        fail("%s: a key did not end it with status 0 (%s)" % (what, t.status))
+    t.close()
+
+
+def test_answers_cut_and_dripped():
+    # Cut in two across the deadline, or dripped: a partial answer that
+    # completes later is still an answer. Run side by side, each its own pty.
+    import threading
+    runs = []
+    for cut in (1, 2, 13, 26, 30, 40):
+        for later in (0.35, 1.0):
+            runs.append(("kitty's answer cut after %d bytes, the rest %.2f s later" % (cut, later),
+                         [(0, KITTY_ANSWER[:cut]), (later, KITTY_ANSWER[cut:])]))
+    for name, answer in (("kitty", KITTY_ANSWER), ("xterm", XTERM_ANSWER)):
+        for every in (0.005, 0.1):
+            runs.append(("%s's answer a byte every %d ms" % (name, every * 1000),
+                         [(every, answer[i:i + 1]) for i in range(len(answer))]))
+    threads = [threading.Thread(target=answered_in_pieces, args=run) for run in runs]
+    for th in threads:
+        th.start()
+    for th in threads:
+        th.join()
+
+
 def test_endless_sender():
     # Answers that never stop coming, none of them what the host waits for.
     t = Terminal(razir("--gif=drip.gif"))
@@ -391,6 +438,7 @@ try:
         hangup("window", "--host=window --keys=none", env={"DISPLAY": display})
         xvfb.terminate()
     test_late_answers()
+    test_answers_cut_and_dripped()
     test_endless_sender()
     test_absurd_pixel_size()
     test_stops_reading()
