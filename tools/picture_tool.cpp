@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/output_file.h"
+#include "tools/icon_region.h"
 #include "tools/pcx_codec.h"
 #include "tools/png_io.h"
 #include "tools/sample_pictures.h"
@@ -78,33 +79,6 @@ bool make(const std::string& which, const std::string& out) {
     if (which == "vista") return save_pcx(out, pictures::make_vista());
     std::fprintf(stderr, "tredici-pictures: no sample picture called %s\n", files::quoted(which).c_str());
     return false;
-}
-
-// A square of the frame as a 4:3 screen shows it: `w` columns and w * 5 / 6
-// rows from (x, y). The whole height, 240 columns in the middle, by default.
-struct IconRegion {
-    int x = 40, y = 0, w = 240;
-    int h() const { return w * 5 / 6; }
-};
-
-// "X,Y,W" of a square that lies inside the 320 x 200 frame, at least 12
-// pixels wide.
-bool parse_region(const std::string& text, IconRegion& region) {
-    int x = 0, y = 0, w = 0;
-    char end = 0;
-    if (std::sscanf(text.c_str(), "%d,%d,%d%c", &x, &y, &w, &end) != 3) return false;
-    region = {x, y, w};
-    return w >= 12 && x >= 0 && y >= 0 && x + w <= 320 && y + region.h() <= 200;
-}
-
-// The region at 256 x 256, nearest pixel.
-pictures::Picture icon_of(const pictures::Picture& frame, const IconRegion& region) {
-    pictures::Picture icon = pictures::blank(256, 256);
-    icon.palette = frame.palette;
-    for (int v = 0; v < 256; ++v)
-        for (int u = 0; u < 256; ++u)
-            icon.at(u, v) = frame.at(region.x + u * region.w / 256, region.y + v * region.h() / 256);
-    return icon;
 }
 
 // A PNG of 256 colours or fewer keeps its own palette as it stands; any
@@ -183,12 +157,12 @@ int main(int argc, char** argv) {
         return from_png(names[0], names[1], fit) ? 0 : 1;
     }
     if (cmd == "icon") {
-        IconRegion region;
+        pictures::IconRegion region;
         std::vector<std::string> names;
         for (int i = 2; i < argc; ++i) {
             const std::string arg = argv[i];
             if (arg.rfind("--region=", 0) == 0) {
-                if (!parse_region(arg.substr(9), region)) {
+                if (!pictures::parse_region(arg.substr(9), region)) {
                     std::fprintf(stderr,
                                  "tredici-pictures: --region wants X,Y,W: a square W (12 or more) pixels wide and "
                                  "W * 5 / 6 high inside the 320 x 200 frame, not %s\n",
@@ -210,7 +184,7 @@ int main(int argc, char** argv) {
             complain(names[0], "is not a 320 x 200 frame");
             return 1;
         }
-        if (!pictures::save_png(names[1], icon_of(frame, region), error)) {
+        if (!pictures::save_png(names[1], pictures::icon_of(frame, region), error)) {
             std::fprintf(stderr, "tredici-pictures: cannot write %s\n", error.c_str());
             return 1;
         }
