@@ -1,8 +1,12 @@
 // The picture tool's codec and the committed sample pictures.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -116,6 +120,65 @@ TEST(PictureTool, BrokenFilesGiveReasons) {
     }
 }
 
+// The tool's peak memory (the kernel's count of the process's resident
+// pages, in KiB) converting `file` to a PNG, and its status. The file is
+// written and let go first: a child starts with what its parent holds.
+long peak_kib_of_to_png(std::vector<std::uint8_t> file, int& status) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / "tool-peak";
+    fs::create_directories(dir);
+    std::ofstream(dir / "in.pcx", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+    std::vector<std::uint8_t>().swap(file);
+    const std::string in = (dir / "in.pcx").string(), out = (dir / "out.png").string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 2);
+        ::execl(TOOL_BIN, TOOL_BIN, "to-png", in.c_str(), out.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int wait_status = 0;
+    rusage usage{};
+    ::wait4(pid, &wait_status, 0, &usage);
+    status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    fs::remove_all(dir);
+    return usage.ru_maxrss;
+}
+
+TEST(PictureTool, MemoryFollowsWhatTheDataCodes) {
+    if (!png_supported()) GTEST_SKIP() << "built without libpng";
+    // A header of w x h with `bytes` of data: single bytes, or runs of 63.
+    auto with_data = [](int w, int h, std::size_t bytes, bool runs) {
+        auto f = header(0, 0, w - 1, h - 1, w, int(bytes));
+        for (std::size_t i = 0; i < bytes; ++i) f[128 + i] = runs && i % 2 == 0 ? 0xFF : 0x01;
+        return f;
+    };
+    int status = 0;
+    const long baseline = peak_kib_of_to_png(encode_pcx(noise(20, 10)), status);
+    ASSERT_EQ(status, 0);
+    constexpr std::size_t MiB = 1 << 20;
+    // clang-format off
+    struct Case { const char* what; int w, h; std::size_t bytes; bool runs; int status; std::uint64_t coded; } cases[] = {
+        // 16 MiB of single bytes code 16 M pixels: the header wants 524 M,
+        // which runs could have coded.
+        {"single bytes that end early", 65535, 8000, 16 * MiB, false, 1, 16 * MiB},
+        // 16 MiB of runs code 528 M pixels, not the 786 M the header wants.
+        {"runs that end early", 65535, 12000, 16 * MiB, true, 1, 63 * 8 * MiB},
+        // A whole picture of 12 M pixels in 381 kB of runs.
+        {"a whole picture", 4000, 3000, 2 * (4000 * 3000 / 63 + 1), true, 0, 4000 * 3000},
+    };
+    // clang-format on
+    for (auto& c : cases) {
+        const long peak = peak_kib_of_to_png(with_data(c.w, c.h, c.bytes, c.runs), status);
+        EXPECT_EQ(status, c.status) << c.what;
+        // Never more than twice the pixels the data really codes, and the
+        // file itself; data that ends early costs no picture at all.
+        const long most = baseline + long(c.bytes / 1024) * 5 / 4 + (c.status == 0 ? long(2 * c.coded / 1024) : 0);
+        EXPECT_LE(peak, most) << c.what << ": " << peak << " KiB at the peak, " << baseline << " KiB the baseline";
+    }
+}
+
 TEST(PictureTool, PngBothWays) {
     if (!png_supported()) GTEST_SKIP() << "built without libpng";
     Picture p = noise(64, 32);
@@ -128,6 +191,39 @@ TEST(PictureTool, PngBothWays) {
     for (std::size_t i = 0; i < p.pixels.size(); ++i)
         for (int c = 0; c < 3; ++c)
             ASSERT_EQ(back.palette[back.pixels[i] * 3 + c], p.palette[p.pixels[i] * 3 + c]) << i;
+}
+
+// A PNG swapped for a FIFO with no writer under its name, over and over,
+// while the tool reads it: the file it checked is the file it reads, so no
+// run ever waits on the FIFO.
+TEST(PictureTool, APngIsReadFromTheFileThatWasChecked) {
+    if (!png_supported()) GTEST_SKIP() << "built without libpng";
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / "tool-swap";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string error;
+    ASSERT_TRUE(save_png((dir / "a.png").string(), noise(64, 32), error)) << error;
+    const std::string name = (dir / "in.png").string(), spare = (dir / "spare").string();
+    const pid_t swapper = ::fork();
+    if (swapper == 0) {
+        for (;;) {
+            ::link((dir / "a.png").c_str(), spare.c_str());
+            ::rename(spare.c_str(), name.c_str());
+            ::mkfifo(spare.c_str(), 0600);
+            ::rename(spare.c_str(), name.c_str());
+        }
+    }
+    int hung = 0;
+    for (int run = 0; run < 150; ++run) {
+        const std::string cmd = "timeout 5 '" TOOL_BIN "' from-png '" + name + "' '" + (dir / "out.pcx").string() +
+                                "' 2>/dev/null";
+        if (WEXITSTATUS(std::system(cmd.c_str())) == 124) ++hung;
+    }
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+    EXPECT_EQ(hung, 0) << "runs that waited on the FIFO";
+    fs::remove_all(dir);
 }
 
 // An icon is the square asked for, at 256 x 256: a frame whose every pixel

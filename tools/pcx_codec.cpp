@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -77,6 +78,30 @@ bool parse_header(const std::vector<std::uint8_t>& f, Header& h) {
     return true;
 }
 
+bool codes_at_least(const std::vector<std::uint8_t>& f, std::size_t p, std::size_t end, std::uint64_t wanted,
+                    std::string& error) {
+    end = std::min(end, f.size());
+    std::uint64_t got = 0;
+    while (got < wanted) {
+        if (p >= end) {
+            error = "the picture data ends early";
+            return false;
+        }
+        const std::uint8_t k = f[p++];
+        if (k < 192) {
+            ++got;
+            continue;
+        }
+        if (p >= end) {
+            error = "the picture data ends inside a run";
+            return false;
+        }
+        got += k - 192u;
+        ++p;
+    }
+    return true;
+}
+
 bool decode_pcx(const std::vector<std::uint8_t>& f, Picture& out, std::string& error) {
     Header h;
     if (!parse_header(f, h)) {
@@ -110,12 +135,15 @@ bool decode_pcx(const std::vector<std::uint8_t>& f, Picture& out, std::string& e
         return false;
     }
     // A run codes at most 63 pixels in two bytes: a picture the data cannot
-    // fill is refused before anything is allocated for it.
-    if (std::uint64_t(h.bytesperline) * std::uint64_t(ht) > 63ull * (f.size() - 128 - 769)) {
+    // fill is refused before anything is allocated for it, and one it could
+    // fill only once its runs are counted, so memory follows the data.
+    const std::uint64_t wanted = std::uint64_t(h.bytesperline) * std::uint64_t(ht);
+    if (wanted > most_coded(f.size() - 128 - 769)) {
         error = "the picture data ends early (" + size + " cannot come from " + std::to_string(f.size() - 128 - 769) +
                 " bytes)";
         return false;
     }
+    if (!codes_at_least(f, 128, f.size() - 769, wanted, error)) return false;
     out = blank(w, ht);
     std::copy(f.end() - 768, f.end(), out.palette.begin());
     std::size_t p = 128, end = f.size() - 769;
@@ -215,6 +243,9 @@ bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::str
     std::string problem = input_problem(path, &fd);
     if (problem.empty()) {
         out.clear();
+        // Room for the whole file at once: never twice its size while it grows.
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= MAX_INPUT_BYTES) out.reserve(std::size_t(st.st_size));
         char buf[1 << 16];
         ssize_t n;
         // Never more than the limit, however the file grows meanwhile.

@@ -36,6 +36,15 @@ bool parse_header(const std::vector<std::uint8_t>& file, Header& h);
 // returns false with the reason.
 bool decode_pcx(const std::vector<std::uint8_t>& file, Picture& out, std::string& error);
 
+// The most bytes `n` bytes of run-length data can code: 63 for every two
+// (a run), one for a byte left over.
+constexpr std::uint64_t most_coded(std::uint64_t n) { return 63 * (n / 2) + n % 2; }
+// Whether the run-length data in file[from, to) codes at least `wanted`
+// bytes, counted without keeping them, so that nothing is allocated for a
+// picture whose data ends early; else false with the reason.
+bool codes_at_least(const std::vector<std::uint8_t>& file, std::size_t from, std::size_t to, std::uint64_t wanted,
+                    std::string& error);
+
 // What the engine makes of the file: empty when it shows as it stands,
 // otherwise one line per problem.
 std::vector<std::string> engine_problems(const std::vector<std::uint8_t>& file);

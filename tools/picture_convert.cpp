@@ -21,10 +21,12 @@ bool rgb_of_planes(const std::vector<std::uint8_t>& f, const Header& h, RgbPictu
         return false;
     }
     const std::size_t line = std::size_t(h.bytesperline) * 3;
-    if (std::uint64_t(line) * std::uint64_t(ht) > 63ull * (f.size() - 128)) {
+    const std::uint64_t wanted = std::uint64_t(line) * std::uint64_t(ht);
+    if (wanted > most_coded(f.size() - 128)) {
         error = "the picture data ends early";
         return false;
     }
+    if (!codes_at_least(f, 128, f.size(), wanted, error)) return false;
     out.width = w;
     out.height = ht;
     out.rgb.assign(std::size_t(w) * std::size_t(ht) * 3, 0);

@@ -38,14 +38,13 @@ bool save_png(const std::string& path, const Picture& p, std::string& error) {
 }
 
 namespace {
-// The file checked as an input and its header read.
-bool begin_reading(const std::string& path, png_image& img, std::string& error) {
-    if (std::string problem = input_problem(path); !problem.empty()) {
-        error = problem;
-        return false;
-    }
+// The file checked as an input and read through the descriptor that was
+// checked (never opened again by name, which could by then be something
+// else), then its header read. `bytes` must outlive the reading.
+bool begin_reading(const std::string& path, png_image& img, std::vector<std::uint8_t>& bytes, std::string& error) {
+    if (!read_file(path, bytes, &error)) return false;
     img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str())) {
+    if (!png_image_begin_read_from_memory(&img, bytes.data(), bytes.size())) {
         error = img.message;
         return false;
     }
@@ -55,7 +54,8 @@ bool begin_reading(const std::string& path, png_image& img, std::string& error) 
 
 bool load_png(const std::string& path, Picture& p, std::string& error) {
     png_image img{};
-    if (!begin_reading(path, img, error)) return false;
+    std::vector<std::uint8_t> bytes;
+    if (!begin_reading(path, img, bytes, error)) return false;
     if (img.width > 4096 || img.height > 4096) {
         png_image_free(&img);
         error = "larger than 4096 x 4096";
@@ -99,7 +99,8 @@ bool load_png(const std::string& path, Picture& p, std::string& error) {
 
 bool load_png_rgb(const std::string& path, RgbPicture& p, std::string& error) {
     png_image img{};
-    if (!begin_reading(path, img, error)) return false;
+    std::vector<std::uint8_t> bytes;
+    if (!begin_reading(path, img, bytes, error)) return false;
     if (img.width > 16384 || img.height > 16384 ||
         std::int64_t(img.width) * std::int64_t(img.height) > MAX_CONVERT_PIXELS) {
         png_image_free(&img);
