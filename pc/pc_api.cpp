@@ -83,8 +83,11 @@ std::uint8_t inp_until(std::uint16_t port, std::uint8_t mask, std::uint8_t want)
         while (((v = inp(port)) & mask) != want) {}
         return v;
     }
-    // The status register reads 09h in a retrace and 00h between.
-    const int awaited = (0x09 & mask) == want ? 1 : (0x00 & mask) == want ? 0 : -1;
+    // The status register reads 09h in a retrace and 00h between: a loop
+    // waits for the one the mask tells apart, and ends at once where both
+    // (or neither) would end it.
+    const bool in_retrace = (0x09 & mask) == want, between = (0x00 & mask) == want;
+    const int awaited = in_retrace == between ? -1 : in_retrace ? 1 : 0;
     Machine& m = machine();
     while (true) {
         std::uint8_t v = m.read_status(awaited);

@@ -53,6 +53,34 @@ TEST_F(Pc, RetraceBitIsSetForTwoLinesAtTheStartOfEachPeriod) {
     EXPECT_EQ(pc_test::frames(), 2u);
 }
 
+TEST_F(Pc, WaitingOnTheStatusPortIsALoopOfReads) {
+    // Every mask and wanted value that can end, from a point between
+    // retraces and from one inside: the wait ends on the clock, the value
+    // and the frame count where a loop of inp would.
+    const std::uint64_t P = pc_test::FRAME_DOTS;
+    // clang-format off
+    const struct { std::uint8_t mask, want; } cases[] = {
+        {0x08, 0x08}, {0x08, 0x00}, {0x09, 0x09}, {0x09, 0x00}, {0x01, 0x01}, {0x01, 0x00}, {0xFF, 0x09},
+        {0xFF, 0x00}, {0x00, 0x00}, {0x10, 0x00}, {0x06, 0x00}, {0x80, 0x00}, {0xF6, 0x00}, {0x00, 0xFF},
+    };
+    // clang-format on
+    for (std::uint64_t start : {P + P / 2, 2 * P + 10}) {
+        for (auto c : cases) {
+            pc_test::reset();
+            pc_test::advance_to(start);
+            const std::uint8_t waited = inp_until(0x3DA, c.mask, c.want);
+            const std::uint64_t waited_until = pc_test::now(), waited_frames = pc_test::frames();
+            pc_test::reset();
+            pc_test::advance_to(start);
+            std::uint8_t read;
+            while (((read = inp(0x3DA)) & c.mask) != (c.want & c.mask)) {}
+            EXPECT_EQ(waited_until, pc_test::now()) << int(c.mask) << " " << int(c.want) << " from " << start;
+            EXPECT_EQ(waited, read) << int(c.mask) << " " << int(c.want) << " from " << start;
+            EXPECT_EQ(waited_frames, pc_test::frames()) << int(c.mask) << " " << int(c.want) << " from " << start;
+        }
+    }
+}
+
 TEST_F(Pc, AnyCallCostsTimeSoAKeyboardPollSeesFramesPass) {
     std::uint64_t start = pc_test::now();
     for (int i = 0; i < 20000; ++i) kbhit();
