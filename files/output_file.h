@@ -58,6 +58,8 @@ public:
     void abandon();
 
     bool is_open() const { return fd_ >= 0; }
+    // Written in place (a FIFO, a device): seek() cannot go back.
+    bool in_place() const { return in_place_; }
     bool failed() const { return !error_.empty(); }
     const std::string& error() const { return error_; }  // "\"PATH\": what happened"
     const std::string& path() const { return path_; }

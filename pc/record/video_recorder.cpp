@@ -112,8 +112,12 @@ private:
         if (avformat_alloc_output_context2(&format_, nullptr, webm_ ? "webm" : "mp4", nullptr) < 0 || !format_)
             return fail("the video could not be begun");
         auto* buffer = static_cast<unsigned char*>(av_malloc(IO_BUFFER));
+        // A FIFO or a device cannot be gone back in: the muxers are told so
+        // (no seek function), and write what needs no going back: a WebM
+        // without its index and sizes, an MP4 in fragments.
+        const bool streamed = out_.in_place();
         io_ = avio_alloc_context(buffer, IO_BUFFER, 1, this, nullptr, &VideoRecorder::write_packet,
-                                 &VideoRecorder::seek_packet);
+                                 streamed ? nullptr : &VideoRecorder::seek_packet);
         if (!io_) return fail("the video could not be begun");
         format_->pb = io_;
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
@@ -155,7 +159,11 @@ private:
             return fail("the video could not be begun");
         stream_->time_base = codec_ctx_->time_base;
         stream_->avg_frame_rate = codec_ctx_->framerate;
-        const int header = avformat_write_header(format_, nullptr);
+        AVDictionary* muxing = nullptr;
+        if (streamed && !webm_) av_dict_set(&muxing, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        if (streamed && webm_) av_dict_set(&muxing, "live", "1", 0);
+        const int header = avformat_write_header(format_, &muxing);
+        av_dict_free(&muxing);
         if (header < 0) return fail("the video could not be begun (" + av_message(header) + ")");
         frame_ = av_frame_alloc();
         packet_ = av_packet_alloc();

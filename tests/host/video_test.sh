@@ -61,6 +61,24 @@ status=0; wait $pid || status=$?
 duration=$(ffprobe -v error -show_entries format=duration -of csv=p=0 signal.mp4)
 "$python" -c "import sys; sys.exit(0 if 1.0 < float('$duration') < 5 else 1)" || fail "SIGTERM: the video lasts $duration s"
 ! ls -a | grep -q '\.part' || fail "a temporary was left"
+# Into a FIFO, which cannot be gone back in: a WebM without its index, an
+# MP4 in fragments; read as it comes, every frame decodes, as many as the
+# same run written to a file has.
+for kind in webm mp4; do
+    mkfifo "pipe.$kind"
+    ffmpeg -v error -i "pipe.$kind" -f framemd5 "piped-$kind.md5" 2>"piped-$kind.err" &
+    reader=$!
+    # The run needs a reader there at its start: wait until ffmpeg waits on the FIFO.
+    for _ in $(seq 100); do grep -q wait_for_partner "/proc/$reader/wchan" 2>/dev/null && break; sleep 0.05; done
+    TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=140 "$razir" --video="pipe.$kind" >/dev/null 2>"pipe-$kind.err" ||
+        { cat "pipe-$kind.err"; fail "a $kind into a FIFO: the run failed"; }
+    wait $reader || { cat "piped-$kind.err"; fail "a $kind read from a FIFO does not decode"; }
+    [ ! -s "piped-$kind.err" ] || { cat "piped-$kind.err"; fail "a $kind read from a FIFO: the decoder complained"; }
+    TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=140 "$razir" --video="file.$kind" >/dev/null
+    ffmpeg -v error -i "file.$kind" -f framemd5 "file-$kind.md5"
+    piped=$(grep -vc '^#' "piped-$kind.md5") filed=$(grep -vc '^#' "file-$kind.md5")
+    [ "$piped" -gt 10 ] && [ "$piped" = "$filed" ] || fail "a $kind from a FIFO has $piped frames, from a file $filed"
+done
 status=0
 (ulimit -f 64; TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=300 "$davuz" --video=full.webm >/dev/null 2>full.err) ||
     status=$?
