@@ -1,10 +1,12 @@
 #include "files/output_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
@@ -301,10 +303,12 @@ bool OutputFile::open(const std::string& path, bool replace) {
         if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
             fd_ = open_fifo(path);
             if (fd_ < 0) return fail(fifo_reason(errno));
-            return true;
+        } else {
+            fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+            if (fd_ < 0) return fail(reason(errno));
         }
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
-        if (fd_ < 0) return fail(reason(errno));
+        // Never blocked in a write: flush() waits, and can stop waiting.
+        ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
         return true;
     }
     std::string why;
@@ -332,11 +336,29 @@ bool OutputFile::open_in(int dirfd, const std::string& folder, const std::string
     return true;
 }
 
+namespace {
+std::atomic<GiveUpWaiting> g_give_up{nullptr};
+}  // namespace
+
+void set_give_up_waiting(GiveUpWaiting give_up) { g_give_up = give_up; }
+
 bool OutputFile::flush() {
     const char* p = buffer_.data();
     std::size_t n = buffer_.size();
     while (n > 0) {
         ssize_t w = ::write(fd_, p, n);
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A target written in place is not blocking: its reader is
+            // waited for here, where a signal's end can stop the wait.
+            const GiveUpWaiting give_up = g_give_up;
+            if (give_up && give_up()) {
+                buffer_.clear();
+                return fail("its reader took nothing more, and the run was asked to end");
+            }
+            pollfd out{fd_, POLLOUT, 0};
+            ::poll(&out, 1, 100);
+            continue;
+        }
         if (w < 0) {
             if (errno == EINTR) continue;
             buffer_.clear();

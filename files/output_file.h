@@ -78,6 +78,13 @@ private:
     bool replace_ = true;
 };
 
+// Asked, about ten times a second, while a write to a target written in
+// place (a FIFO, a device) waits for its reader to take more: true gives the
+// write up, and it fails. The PC says whether the end a signal asked for may
+// wait no longer; with none set, a write waits as long as its reader does.
+using GiveUpWaiting = bool (*)();
+void set_give_up_waiting(GiveUpWaiting give_up);
+
 // The whole of `data` into `path` as above; on failure `error` says why.
 bool write_whole_file(const std::string& path, const std::vector<std::uint8_t>& data, std::string& error);
 

@@ -86,9 +86,20 @@ void on_fault(int sig, siginfo_t* info, void* context) {
     end_by(sig);
 }
 
+// A write that waits for its reader (a FIFO nobody reads, a stopped
+// terminal) while a signal's end is under way: an interrupt, a person at the
+// keyboard, waits for nothing; a hangup or termination waits as long as a
+// second one would; then the write is given up and the end goes on.
+bool end_may_wait_no_longer() {
+    const int sig = g_pending_signal;
+    if (!sig) return false;
+    return sig == SIGINT || now_second() - g_first_second >= PATIENCE_SECONDS;
+}
+
 }  // namespace
 
 void install() {
+    files::set_give_up_waiting(end_may_wait_no_longer);
     struct sigaction sa;
     std::memset(&sa, 0, sizeof sa);
     sigemptyset(&sa.sa_mask);

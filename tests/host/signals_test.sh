@@ -51,7 +51,7 @@ for second in TERM INT; do
     start=$(date +%s.%N)
     kill -"$second" $pid
     sleep 0.3
-    kill -"$second" $pid
+    kill -"$second" $pid 2>/dev/null || true  # an INT alone may have ended it already (below)
     if [ $second = TERM ]; then
         sleep 1
         kill -0 $pid 2>/dev/null || fail "a second TERM did not wait for the end"
@@ -65,6 +65,29 @@ for second in TERM INT; do
         (( $(echo "$took < 1.5" | bc) )) || fail "a second INT took $took s to end"
     fi
     no_temporaries || fail "second $second: a temporary file was left"
+done
+# One signal alone, with the end held up by that FIFO: the wait for its
+# reader ends as a second signal's would (TERM and HUP after five seconds,
+# INT at once), and the process ends by the signal, leaving nothing.
+for sig in TERM HUP INT; do
+    TREDICI_HOST=headless TREDICI_CLOCK=real TREDICI_KEYS=none TREDICI_TIME=1000000 TREDICI_GIF=nobody-reads \
+        "$razir" --record=4:3 >/dev/null 2>err.txt &
+    pid=$!
+    sleep 2.5  # stuck in a write, as above
+    start=$(date +%s.%N)
+    kill -"$sig" $pid
+    for _ in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+    kill -0 $pid 2>/dev/null && { kill -KILL $pid; fail "one $sig did not end a run whose FIFO's reader stopped"; }
+    status=0; wait $pid 2>/dev/null || status=$?
+    took=$(echo "$(date +%s.%N) - $start" | bc)
+    [ "$status" = $((128 + $(kill -l "$sig"))) ] || fail "one $sig, a stopped reader: status $status"
+    if [ $sig = INT ]; then
+        (( $(echo "$took < 1.5" | bc) )) || fail "one INT, a stopped reader: it took $took s to end"
+    else
+        (( $(echo "$took >= 4.5 && $took < 7" | bc) )) || fail "one $sig, a stopped reader: it ended after $took s, not five"
+    fi
+    grep -q 'nobody-reads' err.txt || { cat err.txt; fail "one $sig, a stopped reader: the unfinished GIF was not said"; }
+    no_temporaries || fail "one $sig, a stopped reader: a temporary file was left"
 done
 kill $holder 2>/dev/null || true
 
