@@ -42,11 +42,11 @@ void unregister_temp(int slot) {
 
 std::string reason(int err) { return std::strerror(err); }
 
-// A link is followed where the kernel's protected_symlinks would follow it:
-// it is ours, or it and what it leads to have one owner, or its folder's
-// owner made it, or its folder is not a shared one (world-writable, sticky).
-bool may_follow(const std::string& path, const struct stat& link, const struct stat& target) {
-    if (link.st_uid == ::geteuid() || link.st_uid == target.st_uid) return true;
+// A link is followed exactly where the kernel's protected_symlinks would
+// follow it: its folder is not a shared one (world-writable, sticky), or the
+// link is the follower's own, or the folder's owner made it.
+bool may_follow(const std::string& path, const struct stat& link) {
+    if (link.st_uid == ::geteuid()) return true;
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     struct stat f;
@@ -116,7 +116,7 @@ Plan plan_for(const std::string& path) {
             struct stat lst;
             p.target = path;
             if (::lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-                if (!may_follow(path, lst, st)) {
+                if (!may_follow(path, lst)) {
                     p.error = "is a link someone else made in a shared folder; it is not followed";
                     return p;
                 }

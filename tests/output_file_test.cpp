@@ -176,6 +176,16 @@ TEST_F(OutputFiles, ReadOnlyTargetsAndOthersLinksInSharedFoldersAreRefused) {
         EXPECT_FALSE(files::write_whole_file(at("shared/theirs.gif"), data, error));
         EXPECT_NE(error.find("someone else made in a shared folder"), std::string::npos) << error;
         EXPECT_EQ(slurp(at("victim")), "precious");
+        // Nor when what it leads to is theirs too: only the one following
+        // and the folder's owner have links that are followed there.
+        ASSERT_EQ(::chown(at("victim").c_str(), 4242, 4242), 0);
+        EXPECT_FALSE(files::write_whole_file(at("shared/theirs.gif"), data, error));
+        EXPECT_EQ(slurp(at("victim")), "precious");
+        // The folder's owner's link is followed.
+        ASSERT_EQ(::chown(at("shared").c_str(), 4242, 4242), 0);
+        EXPECT_TRUE(files::write_whole_file(at("shared/theirs.gif"), {'2'}, error)) << error;
+        ASSERT_EQ(::chown(at("shared").c_str(), 0, 0), 0);
+        ::chmod(at("shared").c_str(), 01777);
         // Out of a shared folder the same link is followed.
         ::chmod(at("shared").c_str(), 0755);
         EXPECT_TRUE(files::write_whole_file(at("shared/theirs.gif"), {'1'}, error)) << error;
