@@ -81,6 +81,7 @@ class Server(http.server.ThreadingHTTPServer):
     """A thread a connection, but no more than MOST_AT_ONCE of them: the
     next waits in the listening queue until one ends."""
     daemon_threads = True
+    request_queue_size = 1024  # connections waiting their turn, not refused
 
     def __init__(self, *args, **kwargs):
         self.slots = threading.BoundedSemaphore(MOST_AT_ONCE)
