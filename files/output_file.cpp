@@ -1,19 +1,23 @@
 #include "files/output_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
+#include <cctype>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace files {
 
@@ -147,9 +151,11 @@ Plan plan_for(const std::string& path) {
     return p;
 }
 
+constexpr std::size_t TAG_LENGTH = 10;
+
 std::string random_tag() {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char bytes[10];
+    unsigned char bytes[TAG_LENGTH];
     // getentropy is getrandom's portable form (the browser's build has only it).
     if (::getentropy(bytes, sizeof bytes) != 0) {
         // Without the kernel's generator: time and process, still checked by O_EXCL.
@@ -176,13 +182,66 @@ std::string not_made_in(const std::string& folder) {
 
 // Creates a new file beside `target` that no one else has opened (in the
 // folder `dirfd` stands for, or the current one).
+// The process a temporary's name says wrote it (".NAME.TAG-PID.part"), or 0.
+pid_t writer_of(const char* name) {
+    const std::size_t n = std::strlen(name);
+    if (name[0] != '.' || n < 7 || std::strcmp(name + n - 5, ".part") != 0) return 0;
+    std::size_t i = n - 5;
+    long pid = 0, scale = 1;
+    while (i > 0 && name[i - 1] >= '0' && name[i - 1] <= '9' && scale <= 1000000000L) {
+        pid += (name[i - 1] - '0') * scale;
+        scale *= 10;
+        --i;
+    }
+    if (i == n - 5 || i < TAG_LENGTH + 2 || name[i - 1] != '-' || pid <= 0 || pid > INT_MAX) return 0;
+    // Just before: '.' and the random tag, as create_temp makes them.
+    for (std::size_t t = i - 1 - TAG_LENGTH; t < i - 1; ++t)
+        if (!std::isalnum(static_cast<unsigned char>(name[t]))) return 0;
+    return name[i - 2 - TAG_LENGTH] == '.' ? pid_t(pid) : 0;
+}
+
+// Temporaries that runs killed outright (SIGKILL, a power cut) could not
+// remove: in a folder about to get one of ours, the regular files of ours
+// whose writer no longer exists are removed, once a folder per process.
+// Another's files, and those of a process still running, stay.
+void sweep_dead_temporaries(int dirfd, const std::string& folder) {
+    static std::mutex lock;
+    static std::vector<std::pair<dev_t, ino_t>> swept;
+    const int fd = ::openat(dirfd, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    std::lock_guard<std::mutex> hold(lock);
+    if (::fstat(fd, &st) != 0 || std::find(swept.begin(), swept.end(), std::pair{st.st_dev, st.st_ino}) != swept.end()) {
+        ::close(fd);
+        return;
+    }
+    swept.emplace_back(st.st_dev, st.st_ino);
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        ::close(fd);
+        return;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        const pid_t pid = writer_of(e->d_name);
+        if (pid == 0 || pid == ::getpid() || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        struct stat f;
+        if (::fstatat(fd, e->d_name, &f, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(f.st_mode) && f.st_uid == ::geteuid())
+            ::unlinkat(fd, e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
 int create_temp(const std::string& target, std::string& temp, std::string& error, int dirfd = AT_FDCWD) {
     std::size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    sweep_dead_temporaries(dirfd, folder);
+    // The writer's process in the name, so that a later run can tell a
+    // temporary left by a killed one.
+    const std::string writer = "-" + std::to_string(::getpid());
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = folder;
-        temp.append(".").append(base).append(".").append(random_tag()).append(".part");
+        temp.append(".").append(base).append(".").append(random_tag()).append(writer).append(".part");
         int fd = ::openat(dirfd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) return fd;
         if (errno == EEXIST) continue;

@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -112,17 +113,38 @@ TEST_F(Recording, PathsThatCannotBeWrittenAreRefusedBeforeTheRun) {
 
 TEST_F(Recording, AWriteThatFailsLaterFailsTheRunAndLeavesNothing) {
     // A 2 KiB file size limit: far less than the recording needs.
-    for (std::string setting : {"TREDICI_GIF=run.gif", "TREDICI_PNG=last.png", "TREDICI_PNG_FRAMES=."}) {
+    for (std::string setting :
+         {"TREDICI_GIF=run.gif", "TREDICI_PNG=last.png", "TREDICI_PNG_FRAMES=.", "TREDICI_PNG_FRAMES=new"}) {
         ProgramRun r = run({setting}, "ulimit -f 2;");
         EXPECT_EQ(r.status, 1) << setting << ": " << r.err;
         EXPECT_EQ(r.signal, 0) << setting;  // SIGXFSZ does not kill it
         EXPECT_NE(r.err.find("File too large"), std::string::npos) << setting << ": " << r.err;
         EXPECT_FALSE(fs::exists(file("run.gif")));
         EXPECT_FALSE(fs::exists(file("last.png")));
+        EXPECT_FALSE(fs::exists(file("new"))) << "the folder the run made, with nothing in it, stays";
         EXPECT_TRUE(temporaries().empty()) << setting;
     }
     ProgramRun r = run({"TREDICI_GIF=run.gif"}, "ulimit -f 2;");
     EXPECT_NE(r.err.find("\"run.gif\""), std::string::npos) << r.err;
+}
+
+// A run killed outright leaves its temporaries: the next run writing into
+// the folder removes those whose process is gone, and only those.
+TEST_F(Recording, TemporariesOfKilledRunsAreRemovedByTheNext) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const std::string dead = ".run.gif.abcdefGHIJ-" + std::to_string(gone) + ".part";
+    const std::string alive = ".run.gif.abcdefGHIJ-" + std::to_string(::getpid()) + ".part";
+    const std::string theirs = ".notes-" + std::to_string(gone) + ".part";  // not the shape of ours
+    for (const std::string& name : {dead, alive, theirs}) std::ofstream(file(name)) << "half";
+    fs::create_symlink("fondo.pcx", dir / (".x.abcdefGHIJ-" + std::to_string(gone) + ".part"));
+    ProgramRun r = run({"TREDICI_GIF=run.gif"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(fs::exists(file(dead)));
+    EXPECT_TRUE(fs::exists(file(alive)));
+    EXPECT_TRUE(fs::exists(file(theirs)));
+    EXPECT_TRUE(fs::is_symlink(dir / (".x.abcdefGHIJ-" + std::to_string(gone) + ".part")));
 }
 
 TEST_F(Recording, APlantedLinkIsNeverWrittenThrough) {

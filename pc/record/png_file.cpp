@@ -199,7 +199,10 @@ private:
 class PngFramesRecorder : public pc_host::Recorder {
 public:
     PngFramesRecorder(std::string folder, RecordSize size, bool crt)
-        : folder_(std::move(folder)), size_(size), crt_(crt) {}
+        : folder_(std::move(folder)), size_(size), crt_(crt) {
+        struct stat st;
+        made_ = ::stat(folder_.c_str(), &st) != 0;  // missing: the run's check at the start makes it
+    }
     ~PngFramesRecorder() override {
         finish();
         if (dirfd_ >= 0) ::close(dirfd_);
@@ -229,6 +232,10 @@ public:
     void finish() override {
         while (!failed_ && !pending_.empty()) write_first();
         pending_.clear();
+        // A run that failed before its first frame leaves no folder it made
+        // (rmdir removes only an empty one).
+        if (failed_ && made_ && previous_.empty()) ::rmdir(folder_.c_str());
+        made_ = false;
     }
     bool failed() const override { return failed_; }
 
@@ -303,6 +310,7 @@ private:
     RecordSize size_;
     bool crt_;
     bool failed_ = false;
+    bool made_ = false;  // the folder was not there before this run
     CodingThreads coding_;  // last: its threads end before what they code for
 };
 
