@@ -77,7 +77,11 @@ public:
     bool failed() const override { return failed_; }
 
 private:
-    std::uint64_t cs_at(std::uint64_t dot) const { return (dot - first_dot_) * 100 / DOTS_PER_SECOND; }
+    // The hundredth of a second nearest to `dot`: each image starts within
+    // half of one of its true time, and the delays add up to the run's.
+    std::uint64_t cs_at(std::uint64_t dot) const {
+        return ((dot - first_dot_) * 100 + DOTS_PER_SECOND / 2) / DOTS_PER_SECOND;
+    }
 
     void start(const Frame& f) {
         int error = 0;

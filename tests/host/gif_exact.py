@@ -1,7 +1,9 @@
 """Checks a recorded GIF against the headless PNG frames of the same run,
 pixel for pixel and in time: every image of the GIF, as a viewer composes
 it, is exactly the frame of a retrace that was on the screen while the GIF
-shows that image (within the format's 10 ms steps), and in order.
+shows that image, and in order; and each image starts within half of the
+format's 10 ms steps of the retrace that first showed it, or earlier only
+where it took the time of a picture shown for less than 20 ms.
    gif_exact.py GIF FRAMES_FOLDER"""
 import os
 import sys
@@ -44,7 +46,9 @@ while True:
     lo = first + int((start_ms - 10) / RETRACE_MS)
     hi = first + int((start_ms + max(delay, 20) + 20) / RETRACE_MS) + 1
     candidates = [n for n in numbers if max(lo, last) <= n <= hi]
-    match = next((n for n in candidates if frame(n, size)[0] == shown), None)
+    # A picture that comes back within the window (a flash) is its retrace nearest to the image's start.
+    matches = [n for n in candidates if frame(n, size)[0] == shown]
+    match = min(matches, key=lambda n: abs((n - first) * RETRACE_MS - start_ms)) if matches else None
     try:
         gif.seek(gif.tell() + 1)
         final = False
@@ -58,6 +62,14 @@ while True:
         break
     if match is None:
         sys.exit(f"{gif_path}: image {index} (at {start_ms:.0f} ms, {delay} ms) is no frame of retraces {lo}-{hi}")
+    true_ms = (match - first) * RETRACE_MS
+    if start_ms > true_ms + 5.001:
+        sys.exit(f"{gif_path}: image {index} starts at {start_ms:.0f} ms, {start_ms - true_ms:.2f} ms late")
+    if start_ms < true_ms - 5.001:
+        # Only in the time of a picture too short to show, that came before it.
+        shown_before = first + round(start_ms / RETRACE_MS)
+        if true_ms - start_ms >= 25.001 or frame(shown_before, size)[0] == shown:
+            sys.exit(f"{gif_path}: image {index} starts at {start_ms:.0f} ms, {true_ms - start_ms:.2f} ms early")
     last = match
     start_ms += delay
     index += 1
