@@ -13,18 +13,22 @@ struct Frame {
     // False for the picture the display held when the program left mode 13h,
     // after the last retrace: it keeps that retrace's number, not its picture.
     bool at_retrace = true;
-    // Counts the pictures: it changes exactly when what a display would show
-    // changes, so that a display or recorder tells a new picture from a
-    // repeated one without keeping a copy to compare.
+    // Counts what a display would show (the picture and the pointer): it
+    // changes exactly when that changes, so that a display tells a new one
+    // from a repeated one without keeping a copy to compare.
     std::uint64_t version = 0;
+    // Counts the pictures alone (mode, pixels, palette), for recorders, which
+    // draw no pointer: it changes exactly when the picture does.
+    std::uint64_t picture_version = 0;
     int mode = 3;                      // 0x13 graphics, 3 text
     bool pointer_visible = false;      // mouse pointer, drawn by hosts
     int pointer_x = 0, pointer_y = 0;  // in screen pixels
 
-    // Whether a host would show the same thing for both (time aside).
-    bool shows_same(const Frame& o) const {
-        return mode == o.mode && index == o.index && rgb == o.rgb && pointer_visible == o.pointer_visible &&
-               pointer_x == o.pointer_x && pointer_y == o.pointer_y;
+    // Whether both are the same picture (the pointer and time aside).
+    bool same_picture(const Frame& o) const { return mode == o.mode && index == o.index && rgb == o.rgb; }
+    // Whether both have the pointer in the same place, or both none.
+    bool same_pointer(const Frame& o) const {
+        return pointer_visible == o.pointer_visible && pointer_x == o.pointer_x && pointer_y == o.pointer_y;
     }
 
     // Colour of the pixel at (x, y), 8-bit components.

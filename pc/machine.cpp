@@ -175,7 +175,9 @@ void Machine::scan_out(std::uint64_t number, std::uint64_t dot, bool at_retrace,
     f.pointer_visible = pointer && mouse.visible() && f.mode == 0x13;
     f.pointer_x = mouse.pixel_x();
     f.pointer_y = mouse.pixel_y();
-    f.version = f.shows_same(*frame_) ? frame_->version : frame_->version + 1;
+    const bool same_picture = f.same_picture(*frame_);
+    f.picture_version = same_picture ? frame_->picture_version : frame_->picture_version + 1;
+    f.version = same_picture && f.same_pointer(*frame_) ? frame_->version : frame_->version + 1;
     std::swap(frame_, next_);
 }
 

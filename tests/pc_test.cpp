@@ -124,6 +124,50 @@ TEST_F(Pc, ScanoutAtEachRetraceScalesTheDacToEightBits) {
     EXPECT_EQ(f.colour(0, 0)[2], 4);
 }
 
+TEST_F(Pc, EachVersionChangesExactlyWhenWhatItCountsChanges) {
+    // What happens between two retraces, and whether the picture's version
+    // (the recorders') and the display's version (picture and pointer) move.
+    static const auto call = [](std::uint8_t vector, std::uint16_t ax, std::uint16_t cx = 0, std::uint16_t dx = 0) {
+        pc_regs r{};
+        r.ax = ax;
+        r.cx = cx;
+        r.dx = dx;
+        int86(vector, &r, &r);
+    };
+    auto set_entry = [](std::uint8_t i, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        outp(0x3C8, i);
+        for (std::uint8_t v : {r, g, b}) outp(0x3C9, v);
+    };
+    // clang-format off
+    const struct { const char* what; void (*change)(); bool picture, shown; } cases[] = {
+        {"nothing", [] {}, false, false},
+        {"a pixel", [] { pc_video_memory()[320 * 7 + 9] ^= 1; }, true, true},
+        {"a pixel never shown", [] { pc_video_memory()[64000] ^= 1; }, false, false},
+        {"a palette entry", [] { outp(0x3C8, 200); for (int k = 0; k < 3; ++k) outp(0x3C9, 17); }, true, true},
+        {"a palette entry set to its own value", [] {
+             outp(0x3C8, 5); for (int k = 0; k < 3; ++k) outp(0x3C9, 5); }, false, false},
+        {"the pointer, hidden", [] { call(0x33, 0x02); }, false, true},
+        {"the pointer, moved by a range", [] { call(0x33, 0x07, 0, 100); }, false, true},
+        {"the pointer's range, where it is", [] { call(0x33, 0x07, 0, 639); }, false, false},
+        {"the mode, set again", [] { call(0x10, 0x13); }, true, true},
+    };
+    // clang-format on
+    for (auto& c : cases) {
+        pc_test::reset(1000000, true);
+        call(0x10, 0x13);
+        call(0x33, 0x00);  // the mouse driver, reset, then its pointer shown
+        call(0x33, 0x01);
+        set_entry(5, 5, 5, 5);
+        for (int i = 0; i < 64000; ++i) pc_video_memory()[i] = std::uint8_t(i % 7);
+        pc_test::advance(pc_test::FRAME_DOTS);
+        const std::uint64_t picture = pc_test::last_frame().picture_version, shown = pc_test::last_frame().version;
+        c.change();
+        pc_test::advance(pc_test::FRAME_DOTS);
+        EXPECT_EQ(pc_test::last_frame().picture_version != picture, c.picture) << c.what;
+        EXPECT_EQ(pc_test::last_frame().version != shown, c.shown) << c.what;
+    }
+}
+
 TEST_F(Pc, KeyboardKeepsKeysUntilReadAndSplitsExtendedOnes) {
     EXPECT_FALSE(kbhit());
     pc_test::queue_key(0x1E, 'a');

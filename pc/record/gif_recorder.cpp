@@ -42,13 +42,22 @@ public:
             start(f);
             return;
         }
-        // The same picture goes on (the pointer, which recordings leave out, aside).
-        if (f.version == pending_.version || (f.index == pending_.index && f.rgb == pending_.rgb)) return;
+        // The same picture goes on (the pointer, which recordings leave out,
+        // aside). Only back in mode 13h from another are the pixels looked
+        // at: the picture may have come back as it was.
+        if (f.picture_version == pending_.picture_version) return;
+        if (mode_left_) {
+            mode_left_ = false;
+            if (f.index == pending_.index && f.rgb == pending_.rgb) {
+                pending_.picture_version = f.picture_version;
+                return;
+            }
+        }
         if (cs_at(f.dot) < emitted_cs_ + MIN_DELAY_CS) {
             // Too short to show on its own: the newer picture takes its place and its time.
             pending_.index = f.index;
             pending_.rgb = f.rgb;
-            pending_.version = f.version;
+            pending_.picture_version = f.picture_version;
             return;
         }
         emit(cs_at(f.dot) - emitted_cs_);
@@ -73,6 +82,9 @@ public:
         gif_ = nullptr;
         if (ok && out_.commit()) return;
         fail();
+    }
+    void mode_changed(int mode) override {
+        if (mode != 0x13) mode_left_ = true;
     }
     bool failed() const override { return failed_; }
 
@@ -377,6 +389,7 @@ private:
     GifFileType* gif_ = nullptr;
     bool failed_ = false;
     bool pending_valid_ = false, emitted_any_ = false;
+    bool mode_left_ = false;  // the program has been in another mode since the pending picture
     Frame pending_;
     // An image coded or being coded, with what goes before it in the file.
     struct Image {

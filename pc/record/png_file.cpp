@@ -165,17 +165,24 @@ namespace {
 class LastPngRecorder : public pc_host::Recorder {
 public:
     LastPngRecorder(std::string path, RecordSize size, bool crt) : path_(std::move(path)), size_(size), crt_(crt) {}
+    // The frame stays as it is until the next present: the last one in mode
+    // 13h is kept by pointer, and copied only when the program leaves the
+    // mode (the frames after it are another mode's).
     void present(const Frame& f) override {
-        if (f.mode == 0x13) {
-            last_ = f;
-            have_ = true;
-        }
+        if (f.mode == 0x13) shown_ = &f;
+    }
+    void mode_changed(int mode) override {
+        if (mode == 0x13 || !shown_) return;
+        kept_ = *shown_;
+        have_kept_ = true;
+        shown_ = nullptr;
     }
     void finish() override {
         std::string error;
         files::OutputFile out;
-        if (have_) out.open(path_, true);
-        if (have_ && !write_indexed(out, last_, error, size_, false, crt_)) {
+        const Frame* last = shown_ ? shown_ : have_kept_ ? &kept_ : nullptr;
+        if (last) out.open(path_, true);
+        if (last && !write_indexed(out, *last, error, size_, false, crt_)) {
             std::fprintf(stderr, "tredici: could not write %s\n", error.c_str());
             failed_ = true;
         }
@@ -187,8 +194,9 @@ private:
     RecordSize size_;
     bool crt_;
     bool failed_ = false;
-    Frame last_;
-    bool have_ = false;
+    const Frame* shown_ = nullptr;  // the frame presented last, in mode 13h
+    Frame kept_;                     // the last one before the program left the mode
+    bool have_kept_ = false;
 };
 
 // Every frame into one folder, which the run owns: each is written by name
@@ -218,13 +226,13 @@ public:
         next.name = name;
         // A frame that shows what the one before showed is a second name
         // for that file (where the file system has them): the same bytes.
-        if (!have_version_ || f.version != queued_version_) {
+        if (!have_version_ || f.picture_version != queued_version_) {
             auto frame = std::make_shared<Frame>(f);
             const RecordSize size = size_;
             const bool crt = crt_;
             next.file = coding_.run([frame, size, crt] { return code_indexed(*frame, size, true, crt); });
         }
-        queued_version_ = f.version;
+        queued_version_ = f.picture_version;
         have_version_ = true;
         pending_.push_back(std::move(next));
         while (!failed_ && pending_.size() > coding_.capacity()) write_first();

@@ -62,15 +62,23 @@ public:
             first_number_ = f.number;
         }
         last_number_ = std::max(last_number_, f.number);
-        // A picture that repeats the one before is not sent again.
-        if (sent_any_ && (f.version == sent_version_ || (f.index == last_.index && f.rgb == last_.rgb))) return;
+        // A picture that repeats the one before is not sent again; only back
+        // in mode 13h from another are the pixels looked at.
+        if (sent_any_ && f.picture_version == sent_version_) return;
+        if (sent_any_ && mode_left_) {
+            mode_left_ = false;
+            if (f.index == last_.index && f.rgb == last_.rgb) {
+                sent_version_ = f.picture_version;
+                return;
+            }
+        }
         const std::int64_t pts = std::int64_t(f.number - first_number_);
         if (sent_any_ && pts <= last_pts_) {
             // The end picture (between retraces) takes the next retrace's time.
             if (f.at_retrace) return;
         }
         send(f, sent_any_ ? std::max(pts, last_pts_ + 1) : pts);
-        sent_version_ = f.version;
+        sent_version_ = f.picture_version;
         last_.index = f.index;
         last_.rgb = f.rgb;
     }
@@ -98,6 +106,9 @@ public:
         if (!out_.commit()) fail("");
     }
 
+    void mode_changed(int mode) override {
+        if (mode != 0x13) mode_left_ = true;
+    }
     bool failed() const override { return failed_; }
 
 private:
@@ -286,6 +297,7 @@ private:
     int width_ = 1600, height_ = 1200;
     files::OutputFile out_;
     bool started_ = false, failed_ = false, sent_any_ = false;
+    bool mode_left_ = false;  // the program has been in another mode since the last picture sent
     std::uint64_t first_number_ = 0, last_number_ = 0, sent_version_ = 0;
     std::int64_t last_pts_ = -1;
     Frame last_;
