@@ -62,36 +62,18 @@ Machine& boot_machine() {
 bool machine_booted() { return g_booted; }
 
 void Machine::reset_for_test(std::int32_t calendar, bool mouse_installed) {
-    g_booted = true;
-    pc_detail::booted_machine = this;
     finish();
     display_.reset();
     recorders_.clear();
-    finished_ = false;
-    output_failed_ = false;
-    told_failure_ = false;
+    // Every member as a new machine has it: nothing of one test is left for
+    // the next, whatever members the machine gains.
+    *this = Machine();
+    g_booted = true;
+    pc_detail::booted_machine = this;
     vga.reset();
-    keyboard.clear();
     mouse.set_installed(mouse_installed);
     heap.reset(-1);
     clock.reset(false, RETRACE_DOTS);
-    frames_ = 0;
-    *frame_ = Frame{};
-    key_frames_.clear();
-    next_key_ = 0;
-    hold_frame_ = 0;
-    headless_ = true;
-    dir_.clear();
-    last_call_was_status_ = false;
-    awaited_edge_ = 0;
-    last_status_ = 0;
-    rand_state_ = 1;
-    scripted_rand_.clear();
-    scanout_enabled_ = true;
-    close_requests_ = 0;
-    tracing_ = false;
-    events_.clear();
-    event_dots_.clear();
     set_calendar(calendar);
 }
 
