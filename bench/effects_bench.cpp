@@ -11,7 +11,7 @@
 #include "bench/bench_support.h"
 #include "davuz/davuz.h"
 #include "engine/engine.h"
-#include "engine/vector_paths.h"
+#include "kernels/vector_paths.h"
 #include "pc/testing.h"
 
 namespace {

@@ -1,10 +1,6 @@
 #include "davuz/davuz.h"
 
-#ifdef __SSE2__
-#include <immintrin.h>
-#endif
-
-#include "engine/vector_paths.h"
+#include "kernels/saturate.h"
 
 PAL firepall[1536] = {};
 
@@ -43,60 +39,7 @@ void rotpal(PAL* pal, std::int16_t first, std::int16_t last) {
     set_palette(pal);
 }
 
-namespace {
-
-// Each of the `n` bytes one less, down to 0: a saturating subtraction on the
-// widest vectors the engine's vector path allows, the last bytes masked
-// (AVX-512) or one by one.
-#ifdef __SSE2__
-__attribute__((target("avx512f,avx512bw"))) std::uint32_t fade_avx512(byte* p, std::uint32_t n) {
-    const __m512i one = _mm512_set1_epi8(1);
-    std::uint32_t i = 0;
-    for (; i + 64 <= n; i += 64) _mm512_storeu_si512(p + i, _mm512_subs_epu8(_mm512_loadu_si512(p + i), one));
-    if (i < n) {
-        const __mmask64 tail = (~0ull) >> (64 - (n - i));
-        _mm512_mask_storeu_epi8(p + i, tail, _mm512_subs_epu8(_mm512_maskz_loadu_epi8(tail, p + i), one));
-    }
-    return n;
-}
-
-__attribute__((target("avx2"))) std::uint32_t fade_avx2(byte* p, std::uint32_t n) {
-    const __m256i one = _mm256_set1_epi8(1);
-    std::uint32_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        auto* at = reinterpret_cast<__m256i*>(p + i);
-        _mm256_storeu_si256(at, _mm256_subs_epu8(_mm256_loadu_si256(at), one));
-    }
-    return i;
-}
-
-std::uint32_t fade_sse2(byte* p, std::uint32_t n) {
-    const __m128i one = _mm_set1_epi8(1);
-    std::uint32_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        auto* at = reinterpret_cast<__m128i*>(p + i);
-        _mm_storeu_si128(at, _mm_subs_epu8(_mm_loadu_si128(at), one));
-    }
-    return i;
-}
-#endif
-
-void fade(byte* p, std::uint32_t n) {
-    std::uint32_t i = 0;  // the bytes done on vectors
-#ifdef __SSE2__
-    switch (vector_path()) {
-    case VectorPath::Avx512: i = fade_avx512(p, n); break;
-    case VectorPath::Avx2: i = fade_avx2(p, n); break;
-    case VectorPath::Sse2: i = fade_sse2(p, n); break;
-    case VectorPath::Portable: break;
-    }
-#endif
-    for (; i < n; ++i) p[i] = byte(p[i] - (p[i] != 0));
-}
-
-}  // namespace
-
 void sfuma_davuz() {
-    fade(physicalscreen, SCREEN_SIZE);
+    decrement_to_zero(physicalscreen, SCREEN_SIZE);
     rotpal(firepall, 1, 511);
 }

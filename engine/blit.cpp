@@ -10,7 +10,7 @@
 #endif
 
 #include "engine/engine.h"
-#include "engine/vector_paths.h"
+#include "kernels/vector_paths.h"
 
 namespace {
 

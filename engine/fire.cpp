@@ -5,7 +5,7 @@
 #ifdef __SSE2__
 #include <immintrin.h>
 #endif
-#include "engine/vector_paths.h"
+#include "kernels/vector_paths.h"
 #include "pc/pc.h"
 
 PAL firepal[256] = {};

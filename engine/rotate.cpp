@@ -9,7 +9,7 @@
 #endif
 
 #include "engine/engine.h"
-#include "engine/vector_paths.h"
+#include "kernels/vector_paths.h"
 
 std::int32_t cosTab[256] = {};
 std::int32_t sinTab[256] = {};

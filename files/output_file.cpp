@@ -211,7 +211,8 @@ void sweep_dead_temporaries(int dirfd, const std::string& folder) {
     if (fd < 0) return;
     struct stat st;
     std::lock_guard<std::mutex> hold(lock);
-    if (::fstat(fd, &st) != 0 || std::find(swept.begin(), swept.end(), std::pair{st.st_dev, st.st_ino}) != swept.end()) {
+    if (::fstat(fd, &st) != 0 ||
+        std::find(swept.begin(), swept.end(), std::pair{st.st_dev, st.st_ino}) != swept.end()) {
         ::close(fd);
         return;
     }

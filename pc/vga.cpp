@@ -1,5 +1,7 @@
 #include "pc/vga.h"
 
+#include "kernels/saturate.h"
+
 #ifdef __SSE2__
 #include <immintrin.h>
 #endif
@@ -39,47 +41,11 @@ std::string Vga::registers() const {
 
 namespace {
 
-// Each of `n` bytes one less, 0 staying 0: on the widest vectors the CPU
-// has (a fade's 768 bytes are twelve steps of AVX-512), the last bytes
-// masked or one by one.
+// The CPU's widest vectors, for the DAC's bulk copies.
 #ifdef __SSE2__
-__attribute__((target("avx512f,avx512bw"))) void decrement_avx512(std::uint8_t* b, std::size_t n) {
-    const __m512i one = _mm512_set1_epi8(1);
-    std::size_t i = 0;
-    for (; i + 64 <= n; i += 64) _mm512_storeu_si512(b + i, _mm512_subs_epu8(_mm512_loadu_si512(b + i), one));
-    if (i < n) {
-        const __mmask64 tail = (~0ull) >> (64 - (n - i));
-        _mm512_mask_storeu_epi8(b + i, tail, _mm512_subs_epu8(_mm512_maskz_loadu_epi8(tail, b + i), one));
-    }
-}
-
-__attribute__((target("avx2"))) void decrement_avx2(std::uint8_t* b, std::size_t n) {
-    const __m256i one = _mm256_set1_epi8(1);
-    std::size_t i = 0;
-    for (; i + 32 <= n; i += 32) {
-        auto* at = reinterpret_cast<__m256i*>(b + i);
-        _mm256_storeu_si256(at, _mm256_subs_epu8(_mm256_loadu_si256(at), one));
-    }
-    for (; i < n; ++i) b[i] = std::uint8_t(b[i] - (b[i] != 0));
-}
-
 const bool has_avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
 const bool has_avx2 = __builtin_cpu_supports("avx2");
 #endif
-
-void decrement_to_zero(std::uint8_t* b, std::size_t n) {
-    std::size_t i = 0;
-#ifdef __SSE2__
-    if (has_avx512) return decrement_avx512(b, n);
-    if (has_avx2) return decrement_avx2(b, n);
-    const __m128i one = _mm_set1_epi8(1);
-    for (; i + 16 <= n; i += 16) {
-        auto* at = reinterpret_cast<__m128i*>(b + i);
-        _mm_storeu_si128(at, _mm_subs_epu8(_mm_loadu_si128(at), one));
-    }
-#endif
-    for (; i < n; ++i) b[i] = std::uint8_t(b[i] - (b[i] != 0));
-}
 
 // `n` bytes from `from` to `to`, each cut to the DAC's six bits, the same way.
 #ifdef __SSE2__

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/vector_paths.h"
+#include "kernels/vector_paths.h"
 #include "tests/support.h"
 
 namespace {

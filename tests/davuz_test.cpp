@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "davuz/davuz.h"
-#include "engine/vector_paths.h"
+#include "kernels/vector_paths.h"
 #include "tests/run_program.h"
 #include "tests/support.h"
 

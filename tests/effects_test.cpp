@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/vector_paths.h"
+#include "kernels/vector_paths.h"
 #include "tests/support.h"
 
 namespace {

@@ -216,8 +216,8 @@ TEST(PictureTool, APngIsReadFromTheFileThatWasChecked) {
     }
     int hung = 0;
     for (int run = 0; run < 150; ++run) {
-        const std::string cmd = "timeout 5 '" TOOL_BIN "' from-png '" + name + "' '" + (dir / "out.pcx").string() +
-                                "' 2>/dev/null";
+        const std::string cmd =
+            "timeout 5 '" TOOL_BIN "' from-png '" + name + "' '" + (dir / "out.pcx").string() + "' 2>/dev/null";
         if (WEXITSTATUS(std::system(cmd.c_str())) == 124) ++hung;
     }
     ::kill(swapper, SIGKILL);
@@ -259,12 +259,12 @@ TEST(PictureTool, IconIsTheRegionAsked) {
             }
     }
     // Squares that leave the frame, or too small, or badly written: refused with the form asked for.
-    for (const char* bad : {"--region=0,0,400", "--region=300,0,40", "--region=0,101,120", "--region=1,2",
-                            "--region=0,0,11", "--region=-1,0,40", "--region=0,0,40x",
-                            // sums that would wrap in an int, and numbers beyond one
-                            "--region=2147483647,0,12", "--region=0,2147483647,12", "--region=0,0,2147483647",
-                            "--region=-2147483648,0,12", "--region=99999999999,0,12", "--region=+1,0,12",
-                            "--region= 1,0,12"}) {
+    for (const char* bad :
+         {"--region=0,0,400", "--region=300,0,40", "--region=0,101,120", "--region=1,2", "--region=0,0,11",
+          "--region=-1,0,40", "--region=0,0,40x",
+          // sums that would wrap in an int, and numbers beyond one
+          "--region=2147483647,0,12", "--region=0,2147483647,12", "--region=0,0,2147483647",
+          "--region=-2147483648,0,12", "--region=99999999999,0,12", "--region=+1,0,12", "--region= 1,0,12"}) {
         std::string cmd = "'" TOOL_BIN "' icon " + std::string(bad) + " '" + (dir / "frame.png").string() + "' '" +
                           (dir / "bad.png").string() + "' 2>/dev/null";
         EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << bad;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "engine/vector_paths.h"
+#include "kernels/vector_paths.h"
 
 void reset_engine_globals() {
     physicalscreen = virtualscreen = tempscreen = nullptr;

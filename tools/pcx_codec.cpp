@@ -245,7 +245,8 @@ bool read_file(const std::string& path, std::vector<std::uint8_t>& out, std::str
         out.clear();
         // Room for the whole file at once: never twice its size while it grows.
         struct stat st;
-        if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= MAX_INPUT_BYTES) out.reserve(std::size_t(st.st_size));
+        if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= MAX_INPUT_BYTES)
+            out.reserve(std::size_t(st.st_size));
         char buf[1 << 16];
         ssize_t n;
         // Never more than the limit, however the file grows meanwhile.

@@ -265,8 +265,7 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
             continue;
         }
         unsigned char kind = byte(i + 1);
-        if (kind == '_' && i + 2 >= n && may_grow(4 * ESC_WAIT_MS))
-            break;  // Alt+_, or an answer
+        if (kind == '_' && i + 2 >= n && may_grow(4 * ESC_WAIT_MS)) break;  // Alt+_, or an answer
         if (kind == '_' && i + 2 < n && byte(i + 2) == 'G') {
             // kitty's graphics answer, ESC _ G ... ESC \: eaten whole, never a key.
             const std::size_t st = pending_.find("\x1b\\", i + 2);
@@ -316,7 +315,7 @@ std::vector<TerminalKey> TerminalKeys::take(std::uint64_t now_ms, bool final) {
             while (j < n && byte(j) >= 0x20 && byte(j) <= 0x2F) ++j;
             if (j >= n) {
                 if (may_grow(4 * ESC_WAIT_MS) && n - i < STRING_MAX) break;  // the rest is on its way
-                i = n;                                                         // never completed: dropped
+                i = n;                                                       // never completed: dropped
                 break;
             }
             TerminalKey k;

@@ -195,7 +195,7 @@ private:
     bool crt_;
     bool failed_ = false;
     const Frame* shown_ = nullptr;  // the frame presented last, in mode 13h
-    Frame kept_;                     // the last one before the program left the mode
+    Frame kept_;                    // the last one before the program left the mode
     bool have_kept_ = false;
 };
 
@@ -318,7 +318,7 @@ private:
     RecordSize size_;
     bool crt_;
     bool failed_ = false;
-    bool made_ = false;  // the folder was not there before this run
+    bool made_ = false;     // the folder was not there before this run
     CodingThreads coding_;  // last: its threads end before what they code for
 };
 

@@ -1,4 +1,4 @@
-#include "engine/vector_paths.h"
+#include "kernels/vector_paths.h"
 
 #include <algorithm>
 
