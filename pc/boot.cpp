@@ -17,10 +17,10 @@ namespace {
 
 using HK = Settings::HostKind;
 
-const pc_host::DisplayDriver* driver_for(HK kind) {
+const pc_host::DisplayDriver* driver_named(const std::string& name) {
     const pc_host::Drivers& d = pc_host::drivers();
     for (std::size_t i = 0; i < d.display_count; ++i)
-        if (d.displays[i].kind == kind) return &d.displays[i];
+        if (name == d.displays[i].name) return &d.displays[i];
     return nullptr;
 }
 
@@ -45,70 +45,63 @@ void Machine::boot(const Settings& s) {
         dir_ = s.dir;
     }
 
-    // Recordings first: a setting this build cannot serve ends the run before
-    // any display has changed the terminal or opened a window.
+    // Recordings first, from their rows: a setting this build cannot serve
+    // ends the run before any display has changed the terminal or opened a
+    // window.
     const pc_host::Drivers& drivers = pc_host::drivers();
-    // clang-format off
-    struct Wanted {
-        const std::string& path;
-        pc_host::RecordingKind kind;
-        const char* option;
-        bool folder;
-    } wanted[] = {
-        {s.png_last, pc_host::RecordingKind::LastPng, "png", false},
-        {s.png_frames, pc_host::RecordingKind::PngFrames, "png-frames", true},
-        {s.gif, pc_host::RecordingKind::Gif, "gif", false},
-        {s.video, pc_host::RecordingKind::Video, "video", false},
-    };
-    // clang-format on
-    for (const Wanted& w : wanted) {
-        if (w.path.empty()) continue;
+    for (std::size_t i = 0; i < drivers.recorder_count; ++i) {
+        const pc_host::RecorderDriver& row = drivers.recorders[i];
+        const auto path = s.recordings.find(row.option);
+        if (path == s.recordings.end() || path->second.empty()) continue;
         std::unique_ptr<pc_host::Recorder> r;
-        if (drivers.make_recorder) r = drivers.make_recorder(w.kind, w.path, s.record_size, s.look);
+        if (row.make) r = row.make(path->second, s.record_size, s.look);
         if (!r) {
             std::fprintf(stderr, "tredici: %s: this build cannot write that kind of file\n",
-                         s.name_of(w.option).c_str());
+                         s.name_of(row.option).c_str());
             std::_Exit(2);
         }
         // A path that cannot be written is found now, not when the run is over.
-        if (w.folder) {
-            if (auto why = files::check_output_folder(w.path, true); !why.empty())
-                refuse(s.name_of(w.option), w.path, why, "a folder that files can be written in, made when missing");
-        } else if (auto why = files::check_output_file(w.path); !why.empty()) {
-            refuse(s.name_of(w.option), w.path, why, "a file that can be written");
+        if (row.folder) {
+            if (auto why = files::check_output_folder(path->second, true); !why.empty())
+                refuse(s.name_of(row.option), path->second, why,
+                       "a folder that files can be written in, made when missing");
+        } else if (auto why = files::check_output_file(path->second); !why.empty()) {
+            refuse(s.name_of(row.option), path->second, why, "a file that can be written");
         }
         recorders_.push_back(std::move(r));
     }
 
-    // The display: the one named, or the best that works here (in the
+    // The display: the one named, or the first row that works here (in the
     // table's order); a display that is named but cannot be used is said in
     // one line.
-    HK kind = s.host;
+    const pc_host::DisplayDriver* shown_by = nullptr;
     std::string why;
-    if (kind == HK::Auto) {
+    if (s.host == HK::Auto) {
         std::string first_why;
         const pc_host::DisplayDriver* first_tried = nullptr;
         for (std::size_t i = 0; i < drivers.display_count && !display_; ++i) {
             const pc_host::DisplayDriver& d = drivers.displays[i];
-            if (!d.available()) continue;
+            if (!d.available || !d.make || !d.available()) continue;
             why.clear();
-            if ((display_ = d.make(s, program_name(), why))) kind = d.kind;
+            if ((display_ = d.make(s, program_name(), why))) shown_by = &d;
             else if (i == 0) first_tried = &d, first_why = why;  // the first choice (the window) failing is said
         }
-        if (!display_) kind = HK::Headless;
-        if (first_tried && kind == HK::Terminal)
-            std::fprintf(stderr, "tredici: %s; in the terminal instead\n", files::escaped(first_why).c_str());
-        else if (first_tried && kind == HK::Headless)
+        if (first_tried && shown_by)
+            std::fprintf(stderr, "tredici: %s; in the %s instead\n", files::escaped(first_why).c_str(),
+                         shown_by->name);
+        else if (first_tried && !shown_by)
             headless_why_ = files::escaped(first_why);  // said in the one line below
-    } else if (kind != HK::Headless) {
-        if (const pc_host::DisplayDriver* d = driver_for(kind)) display_ = d->make(s, program_name(), why);
-        else why = std::string("this build has no ") + (kind == HK::Window ? "window" : "terminal") + " display";
+    } else if (s.host == HK::Display) {
+        const pc_host::DisplayDriver* d = driver_named(s.display);
+        if (d && d->make) display_ = d->make(s, program_name(), why);
+        else why = "this build has no " + s.display + " display";
         if (!display_) {
             std::fprintf(stderr, "tredici: %s: %s\n", s.name_of("host").c_str(), files::escaped(why).c_str());
             std::_Exit(2);
         }
+        shown_by = d;
     }
-    headless_ = kind == HK::Headless;
+    headless_ = !display_;
     if (headless_ && s.host == HK::Auto)
         std::fprintf(stderr,
                      "tredici: %s, so %s runs headless: nothing is shown%s (choose where with --host, see --help)\n",

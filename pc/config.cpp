@@ -1,6 +1,7 @@
 #include "pc/config.h"
 
 #include "files/output_file.h"
+#include "pc/drivers.h"
 
 #include <cerrno>
 #include <climits>
@@ -61,17 +62,9 @@ bool path_value(const std::string& v, std::string& out) {
 }
 
 // clang-format off
-const std::vector<SettingDef> TABLE = {
-    {"host", "TREDICI_HOST", "HOST", "auto, window, terminal or headless",
-     "a window if there is a display, else the terminal, else headless", "where the picture is shown",
-     [](S& s, const std::string& v) {
-         if (v == "auto") s.host = S::HostKind::Auto;
-         else if (v == "window") s.host = S::HostKind::Window;
-         else if (v == "terminal") s.host = S::HostKind::Terminal;
-         else if (v == "headless" || v == "none") s.host = S::HostKind::Headless;
-         else return false;
-         return true;
-     }},
+// The settings that are the PC's own; the hosts' (where the picture is
+// shown, the recordings) come from their rows, in make_table.
+const std::vector<SettingDef> OWN = {
     {"clock", "TREDICI_CLOCK", "CLOCK", "auto, real or virtual", "real with a window or terminal, virtual headless",
      "the PC's clock: real time, or time that passes only while the program waits",
      [](S& s, const std::string& v) {
@@ -98,25 +91,9 @@ const std::vector<SettingDef> TABLE = {
          s.calendar = std::int32_t(*t);
          return true;
      }},
-    {"png", "TREDICI_PNG", "FILE", "a file name, in a folder that exists (a device or FIFO is written in place)",
-     "none", "write the last frame as an indexed PNG",
-     [](S& s, const std::string& v) { return path_value(v, s.png_last); }},
-    {"png-frames", "TREDICI_PNG_FRAMES", "FOLDER", "a folder, made when missing (in a folder that exists)", "none",
-     "write every frame as a PNG into this folder, one file a retrace",
-     [](S& s, const std::string& v) { return path_value(v, s.png_frames); }},
-    {"gif", "TREDICI_GIF", "FILE", "a file name, in a folder that exists (a device or FIFO is written in place)",
-     "none", "record the run as an animated GIF",
-     [](S& s, const std::string& v) { return path_value(v, s.gif); }},
-    {"video", "TREDICI_VIDEO", "FILE", "a file name ending in .mp4 or .webm, in a folder that exists", "none",
-     "record the run as a video that browsers play: H.264 in MP4, VP9 in WebM, 1600 x 1200 (640 x 480 with "
-     "--record=4:3)",
-     [](S& s, const std::string& v) {
-         const auto ends = [&](const char* e) {
-             const std::size_t n = std::strlen(e);
-             return v.size() > n && v.compare(v.size() - n, n, e) == 0;
-         };
-         return (ends(".mp4") || ends(".webm")) && path_value(v, s.video);
-     }},
+};
+// After the recorders.
+const std::vector<SettingDef> OWN_AFTER = {
     {"record", "TREDICI_RECORD", "SIZE", "native, 4:3 or 5x6", "native",
      "recordings at 320 x 200 (native), at 640 x 480 (4:3, rows 2 or 3 tall) or at 1600 x 1200 (5x6: 4:3 "
      "exactly, every pixel a whole 5 x 6 block); native and 5x6 are exact",
@@ -228,9 +205,67 @@ const std::vector<SettingDef> TABLE = {
 };
 // clang-format on
 
+// "a, b or c"
+std::string listed(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i)
+        out += (i == 0 ? "" : i + 1 == items.size() ? " or " : ", ") + items[i];
+    return out;
+}
+
+// The table: where the picture is shown (from the display rows), the PC's
+// own settings, and the recorders' (from their rows) in their place.
+std::vector<SettingDef> make_table() {
+    const pc_host::Drivers& hosts = pc_host::drivers();
+    // Texts built once from the rows, kept for the table's life.
+    static std::string host_values, host_default;
+    std::vector<std::string> values{"auto"}, chosen;
+    for (std::size_t i = 0; i < hosts.display_count; ++i) {
+        values.emplace_back(hosts.displays[i].name);
+        chosen.emplace_back(hosts.displays[i].chosen);
+    }
+    values.emplace_back("headless");
+    chosen.emplace_back("headless");
+    host_values = listed(values);
+    host_default.clear();
+    for (std::size_t i = 0; i < chosen.size(); ++i) host_default += (i == 0 ? "" : ", else ") + chosen[i];
+    std::vector<SettingDef> t;
+    t.push_back({"host", "TREDICI_HOST", "HOST", host_values.c_str(), host_default.c_str(),
+                 "where the picture is shown", [](S& s, const std::string& v) {
+                     if (v == "auto" || v == "headless" || v == "none") {
+                         s.host = v == "auto" ? S::HostKind::Auto : S::HostKind::Headless;
+                         s.display.clear();
+                         return true;
+                     }
+                     const pc_host::Drivers& d = pc_host::drivers();
+                     for (std::size_t i = 0; i < d.display_count; ++i)
+                         if (v == d.displays[i].name) {
+                             s.host = S::HostKind::Display;
+                             s.display = v;
+                             return true;
+                         }
+                     return false;
+                 }});
+    t.insert(t.end(), OWN.begin(), OWN.end());
+    for (std::size_t i = 0; i < hosts.recorder_count; ++i) {
+        const pc_host::RecorderDriver& r = hosts.recorders[i];
+        t.push_back({r.option, r.variable, r.argument, r.accepts, "none", r.meaning,
+                     [&r](S& s, const std::string& v) {
+                         if (v.empty() || (r.path_ok && !r.path_ok(v))) return false;
+                         s.recordings[r.option] = v;
+                         return true;
+                     }});
+    }
+    t.insert(t.end(), OWN_AFTER.begin(), OWN_AFTER.end());
+    return t;
+}
+
 }  // namespace
 
-const std::vector<SettingDef>& setting_table() { return TABLE; }
+const std::vector<SettingDef>& setting_table() {
+    static const std::vector<SettingDef> table = make_table();
+    return table;
+}
 
 SettingsResult read_settings(const std::function<const char*(const char*)>& getenv_fn,
                              const std::vector<std::pair<std::string, std::string>>& options) {
@@ -240,7 +275,7 @@ SettingsResult read_settings(const std::function<const char*(const char*)>& gete
             if (o.first == option) return true;
         return false;
     };
-    for (const SettingDef& d : TABLE) {
+    for (const SettingDef& d : setting_table()) {
         if (given(d.option)) continue;  // the command line wins; its variable is not judged
         const char* v = getenv_fn(d.variable);
         if (!v) continue;
@@ -251,7 +286,7 @@ SettingsResult read_settings(const std::function<const char*(const char*)>& gete
         out.settings.given_as[d.option] = d.variable;
     }
     for (auto& [name, value] : options) {
-        for (const SettingDef& d : TABLE) {
+        for (const SettingDef& d : setting_table()) {
             if (name != d.option) continue;
             const std::string typed = std::string("--") + d.option;
             if (!d.apply(out.settings, value)) {
@@ -270,7 +305,7 @@ SettingsResult read_settings_from_environment(const std::vector<std::pair<std::s
 
 std::string settings_markdown() {
     std::string t = "| option | variable | values | default | what it does |\n|---|---|---|---|---|\n";
-    for (const SettingDef& d : TABLE)
+    for (const SettingDef& d : setting_table())
         t += std::string("| `--") + d.option + "` | `" + d.variable + "` | " + d.accepts + " | " + d.fallback + " | " +
              d.meaning + " |\n";
     return t;
@@ -278,7 +313,7 @@ std::string settings_markdown() {
 
 std::string settings_help() {
     std::string t;
-    for (const SettingDef& d : TABLE) {
+    for (const SettingDef& d : setting_table()) {
         std::string left = std::string("  --") + d.option + "=" + d.argument;
         if (left.size() < 26) left.resize(26, ' ');
         else left += "\n" + std::string(26, ' ');

@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-// The size of recordings: 320 x 200, or 640 x 480 in whole pixels (4:3, as the window shows it).
 // Recording sizes: 320 x 200; 640 x 480 (4:3, rows 2 or 3 tall); 1600 x
 // 1200 (4:3 exactly, every pixel a whole 5 x 6 block).
 enum class RecordSize { Native, FourThree, FiveBySix };
@@ -27,21 +26,21 @@ enum class TerminalMode { Auto, Pixels, Sextants, Quadrants, HalfBlocks };
 enum class TerminalColours { Auto, TrueColour, C256, C16 };
 
 struct Settings {
-    enum class HostKind { Auto, Window, Terminal, Headless };
+    // Auto: the first display row that works here, else headless; Display:
+    // the row named `display`.
+    enum class HostKind { Auto, Display, Headless };
     enum class ClockKind { Auto, Real, Virtual };
     enum class Fit { Smooth, Integer };
     enum class Aspect { FourThree, Square };
 
     HostKind host = HostKind::Auto;
+    std::string display;  // with HostKind::Display: the display row's name
     ClockKind clock = ClockKind::Auto;
     std::optional<std::vector<std::uint64_t>> key_frames;  // unset: host default
     std::optional<std::int32_t> calendar;                  // unset: the real date
     std::optional<long long> heap_bytes;                   // unset: no budget
     std::optional<bool> mouse;                             // unset: with a window
-    std::string png_last;                                  // write the last graphics frame here
-    std::string png_frames;                                // write every frame into this folder
-    std::string gif;                                       // record an animated GIF here
-    std::string video;                                     // record a video (.mp4 or .webm) here
+    std::map<std::string, std::string> recordings;         // a path for each recorder row, by its option
     RecordSize record_size = RecordSize::Native;
     std::uint64_t hold_frame = 0;  // hold the picture at this frame until a key (0: never)
     int scale = 0;                 // window: 0 = largest that fits
@@ -74,7 +73,7 @@ struct SettingDef {
     const char* accepts;                                 // what a message says it accepts
     const char* fallback;                                // the default, in words
     const char* meaning;                                 // what it does
-    bool (*apply)(Settings&, const std::string& value);  // false: not a valid value
+    std::function<bool(Settings&, const std::string& value)> apply;  // false: not a valid value
 };
 const std::vector<SettingDef>& setting_table();
 

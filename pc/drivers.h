@@ -15,21 +15,37 @@
 
 namespace pc_host {
 
+// A display row: `--host` takes its name, `--help` says when auto picks
+// it, the boot tries it in the table's order. A display this build lacks
+// keeps its row with no `make`, so that naming it is said plainly.
 struct DisplayDriver {
-    Settings::HostKind kind;
     const char* name;     // as --host names it
-    bool (*available)();  // worth trying here (a display reachable, a terminal attached)
+    const char* chosen;   // --help's default, in words: when auto picks it ("a window if there is a display")
+    bool (*available)();  // worth trying here (a display reachable, a terminal attached); null: not in this build
     // The display, or null with `why` said; `program` names the program (titles, screenshots).
     std::unique_ptr<Display> (*make)(const Settings&, const std::string& program, std::string& why);
 };
 
-enum class RecordingKind { LastPng, PngFrames, Gif, Video };
+// A recorder row: its setting (option and variable, what it accepts and
+// does, for the settings table, --help and the README), what its path must
+// be, and its maker. A recorder this build lacks keeps its row with no
+// `make`: the setting is refused at the start with a plain reason.
+struct RecorderDriver {
+    const char* option;    // --OPTION, without the dashes
+    const char* variable;  // TREDICI_...
+    const char* argument;  // the value's name in --help: FILE or FOLDER
+    const char* accepts;   // what a message says it accepts
+    const char* meaning;   // what it does
+    bool folder;           // a folder, made when missing (else a file, in a folder that exists)
+    bool (*path_ok)(const std::string& path);  // a further rule for the name, or null
+    std::unique_ptr<Recorder> (*make)(const std::string& path, RecordSize, Look);
+};
 
 struct Drivers {
     const DisplayDriver* displays = nullptr;  // tried in order when the host is auto
     std::size_t display_count = 0;
-    // A recorder of that kind into `path`, or null when this build cannot make one.
-    std::unique_ptr<Recorder> (*make_recorder)(RecordingKind, const std::string& path, RecordSize, Look) = nullptr;
+    const RecorderDriver* recorders = nullptr;  // in the settings' order
+    std::size_t recorder_count = 0;
 };
 
 // The table in use: the hosts library's, or none.

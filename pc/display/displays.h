@@ -40,3 +40,8 @@ struct PageOptions {
     bool integer = false, square = false, pause_unfocused = false, crt = false;
 };
 std::unique_ptr<pc_host::Display> make_page(const PageOptions& options);
+
+// A display that shows nothing: the one to copy (pc/display/null_display.cpp).
+bool null_available();
+std::unique_ptr<pc_host::Display> make_null_display(const Settings& settings, const std::string& program,
+                                                    std::string& why);

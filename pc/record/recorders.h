@@ -6,8 +6,13 @@
 #include <vector>
 
 #include "pc/config.h"
+#include "pc/drivers.h"
 #include "pc/frame.h"
 #include "pc/recorder.h"
+
+// The recorders' rows (pc/record/recorder_table.cpp).
+extern const pc_host::RecorderDriver RECORDERS[];
+extern const std::size_t RECORDER_COUNT;
 
 // With `crt`, a PNG of 4:3 or 5x6 has the CRT look (and is truecolour); a
 // native one cannot (there is no room for lines).

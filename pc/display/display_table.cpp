@@ -1,6 +1,9 @@
-// The hosts library's table: the displays this build has, in the order a
-// program tries them when none is named (a window, then the terminal), and
-// the recorders. The PC refers to it only weakly; the link option
+// The hosts library's table: the displays as rows, in the order a program
+// tries them when none is named (a window, then the terminal), and the
+// recorders' rows (pc/record/recorder_table.cpp). `--host`'s values, its
+// help and the boot's messages come from these rows: a new display is a file
+// of its own (pc/display/null_display.cpp is the one to copy) and one row.
+// The PC refers to the table only weakly; the link option
 // -u tredici_hosts_drivers, which the library's users get with it, makes
 // sure this file is linked.
 #include "pc/display/displays.h"
@@ -52,39 +55,19 @@ std::unique_ptr<pc_host::Display> terminal(const Settings& s, const std::string&
 // clang-format off
 const pc_host::DisplayDriver DISPLAYS[] = {
 #if defined(__EMSCRIPTEN__)
-    {Settings::HostKind::Window, "window", page_available, page},  // the page is the browser's window
+    {"window", "the page", page_available, page},  // the page is the browser's window
 #else
 #ifdef TREDICI_HAVE_SDL2
-    {Settings::HostKind::Window, "window", window_available, window},
+    {"window", "a window if there is a display", window_available, window},
+#else
+    {"window", "a window if there is a display", nullptr, nullptr},  // not in this build: said when named
 #endif
-    {Settings::HostKind::Terminal, "terminal", terminal_available, terminal},
+    {"terminal", "the terminal", terminal_available, terminal},
 #endif
 };
 // clang-format on
 
-std::unique_ptr<pc_host::Recorder> make_recorder(pc_host::RecordingKind kind, const std::string& path, RecordSize size,
-                                                 Look look) {
-    const bool crt = look == Look::Crt;
-    switch (kind) {
-    case pc_host::RecordingKind::LastPng: return make_last_png_recorder(path, size, crt);
-    case pc_host::RecordingKind::PngFrames: return make_png_frames_recorder(path, size, crt);
-    case pc_host::RecordingKind::Gif:
-#ifdef TREDICI_HAVE_GIF
-        return make_gif_recorder(path, size);
-#else
-        return nullptr;
-#endif
-    case pc_host::RecordingKind::Video:
-#ifdef TREDICI_HAVE_VIDEO
-        return make_video_recorder(path, size, crt);
-#else
-        return nullptr;
-#endif
-    }
-    return nullptr;
-}
-
-const pc_host::Drivers DRIVERS{DISPLAYS, sizeof DISPLAYS / sizeof DISPLAYS[0], make_recorder};
+const pc_host::Drivers DRIVERS{DISPLAYS, sizeof DISPLAYS / sizeof DISPLAYS[0], RECORDERS, RECORDER_COUNT};
 
 }  // namespace
 
