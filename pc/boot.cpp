@@ -87,10 +87,8 @@ void Machine::boot(const Settings& s) {
             else if (i == 0) first_tried = &d, first_why = why;  // the first choice (the window) failing is said
         }
         if (first_tried && shown_by)
-            std::fprintf(stderr, "tredici: %s; in the %s instead\n", files::escaped(first_why).c_str(),
-                         shown_by->name);
-        else if (first_tried && !shown_by)
-            headless_why_ = files::escaped(first_why);  // said in the one line below
+            std::fprintf(stderr, "tredici: %s; in the %s instead\n", files::escaped(first_why).c_str(), shown_by->name);
+        else if (first_tried && !shown_by) headless_why_ = files::escaped(first_why);  // said in the one line below
     } else if (s.host == HK::Display) {
         const pc_host::DisplayDriver* d = driver_named(s.display);
         if (d && d->make) display_ = d->make(s, program_name(), why);

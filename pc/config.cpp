@@ -249,8 +249,7 @@ std::vector<SettingDef> make_table() {
     t.insert(t.end(), OWN.begin(), OWN.end());
     for (std::size_t i = 0; i < hosts.recorder_count; ++i) {
         const pc_host::RecorderDriver& r = hosts.recorders[i];
-        t.push_back({r.option, r.variable, r.argument, r.accepts, "none", r.meaning,
-                     [&r](S& s, const std::string& v) {
+        t.push_back({r.option, r.variable, r.argument, r.accepts, "none", r.meaning, [&r](S& s, const std::string& v) {
                          if (v.empty() || (r.path_ok && !r.path_ok(v))) return false;
                          s.recordings[r.option] = v;
                          return true;

@@ -67,12 +67,12 @@ struct Settings {
 
 // One setting: its option, its variable, and how a value is taken.
 struct SettingDef {
-    const char* option;                                  // long option, without the dashes
-    const char* variable;                                // environment variable
-    const char* argument;                                // the value's name in --help
-    const char* accepts;                                 // what a message says it accepts
-    const char* fallback;                                // the default, in words
-    const char* meaning;                                 // what it does
+    const char* option;                                              // long option, without the dashes
+    const char* variable;                                            // environment variable
+    const char* argument;                                            // the value's name in --help
+    const char* accepts;                                             // what a message says it accepts
+    const char* fallback;                                            // the default, in words
+    const char* meaning;                                             // what it does
     std::function<bool(Settings&, const std::string& value)> apply;  // false: not a valid value
 };
 const std::vector<SettingDef>& setting_table();

@@ -31,12 +31,12 @@ struct DisplayDriver {
 // be, and its maker. A recorder this build lacks keeps its row with no
 // `make`: the setting is refused at the start with a plain reason.
 struct RecorderDriver {
-    const char* option;    // --OPTION, without the dashes
-    const char* variable;  // TREDICI_...
-    const char* argument;  // the value's name in --help: FILE or FOLDER
-    const char* accepts;   // what a message says it accepts
-    const char* meaning;   // what it does
-    bool folder;           // a folder, made when missing (else a file, in a folder that exists)
+    const char* option;                        // --OPTION, without the dashes
+    const char* variable;                      // TREDICI_...
+    const char* argument;                      // the value's name in --help: FILE or FOLDER
+    const char* accepts;                       // what a message says it accepts
+    const char* meaning;                       // what it does
+    bool folder;                               // a folder, made when missing (else a file, in a folder that exists)
     bool (*path_ok)(const std::string& path);  // a further rule for the name, or null
     std::unique_ptr<Recorder> (*make)(const std::string& path, RecordSize, Look);
 };
