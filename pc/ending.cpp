@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 
 #include "files/output_file.h"
@@ -41,12 +42,25 @@ void clean_up_now() {
 // once as for any second signal.
 constexpr int PATIENCE_SECONDS = 5;
 volatile sig_atomic_t g_first_second = 0;  // the monotonic clock's second of the first signal
+std::atomic<long long> g_first_ms{0};       // and its millisecond, for a wait measured to the end
+static_assert(std::atomic<long long>::is_always_lock_free, "set from a signal handler");
 volatile sig_atomic_t g_deferred = 0;      // a signal that is waiting for the end
 
 long now_second() {
     timespec t{};
     ::clock_gettime(CLOCK_MONOTONIC, &t);  // async-signal-safe
     return long(t.tv_sec);
+}
+
+long long now_ms() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return (long long)t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+void note_first_signal() {
+    g_first_second = sig_atomic_t(now_second());
+    g_first_ms = now_ms();
 }
 
 void on_orderly(int sig, siginfo_t* info, void*) {
@@ -67,7 +81,7 @@ void on_orderly(int sig, siginfo_t* info, void*) {
         g_typed_unread = 1;
         return;
     }
-    g_first_second = sig_atomic_t(now_second());
+    note_first_signal();
     g_pending_signal = sig;
 }
 
@@ -93,7 +107,7 @@ void on_fault(int sig, siginfo_t* info, void* context) {
 bool end_may_wait_no_longer() {
     const int sig = g_pending_signal;
     if (!sig) return false;
-    return sig == SIGINT || now_second() - g_first_second >= PATIENCE_SECONDS;
+    return sig == SIGINT || now_ms() - g_first_ms >= PATIENCE_SECONDS * 1000LL;
 }
 
 }  // namespace
@@ -123,7 +137,7 @@ void install() {
 }
 
 void mark_ending() {
-    if (!g_pending_signal) g_first_second = sig_atomic_t(now_second());
+    if (!g_pending_signal) note_first_signal();
     g_ending = 1;
 }
 
@@ -149,7 +163,7 @@ void consume_typed_interrupt() { g_typed_unread = 0; }
 
 void note_typed_interrupt() {
     if (g_typed_seen) {
-        g_first_second = sig_atomic_t(now_second());
+        note_first_signal();
         g_pending_signal = SIGINT;
         return;
     }
