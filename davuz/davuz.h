@@ -16,7 +16,9 @@ struct DAVUZ {
 };
 typedef DAVUZ Davuz;
 
-// Declared for a game that never came; nothing uses it.
+// Declared for a game that never came; nothing uses it. The names here are
+// the original program's own and kept as they were, unused or misspelt
+// ones too (BARRA, NoBall, create_screen, firepall, enerate_fire_palette).
 struct BARRA {
     std::int16_t x, y, schema, speed, vite;
 };
@@ -30,12 +32,12 @@ void NoBall();     // stamps the block at (200, 0), colour 1 clear; never called
 void davuz();      // one retrace wait, then one flight step (one to three stamps)
 
 // Trail palette and decay.
-extern PAL firepall[1536];
-void enerate_fire_palette(PAL* pal);
+extern PAL firepall[1536];            // (sic: the original's names)
+void enerate_fire_palette(PAL* pal);  // (sic)
 void rotpal(PAL* pal, std::int16_t first, std::int16_t last);
 void sfuma_davuz();
 
 // Program flow.
 extern byte* IMMAGINI;
-std::int16_t create_screen();  // 16800 bytes into IMMAGINI; never called
+std::int16_t create_screen();  // 16800 bytes into IMMAGINI; never called, but its message is the program's
 void gioco();

@@ -42,9 +42,9 @@ void clean_up_now() {
 // once as for any second signal.
 constexpr int PATIENCE_SECONDS = 5;
 volatile sig_atomic_t g_first_second = 0;  // the monotonic clock's second of the first signal
-std::atomic<long long> g_first_ms{0};       // and its millisecond, for a wait measured to the end
+std::atomic<long long> g_first_ms{0};      // and its millisecond, for a wait measured to the end
 static_assert(std::atomic<long long>::is_always_lock_free, "set from a signal handler");
-volatile sig_atomic_t g_deferred = 0;      // a signal that is waiting for the end
+volatile sig_atomic_t g_deferred = 0;  // a signal that is waiting for the end
 
 long now_second() {
     timespec t{};

@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Runs the benchmarks and prints the README's table: each operation's time
+"""Runs the benchmarks and prints the table of docs/BENCHMARKS.md: each operation's time
 beside its reference's, measured in the same run (median and range of seven,
 pinned to one core), and the ratio of the medians. The PCX rows time Pillow
 in-process on the same files; the recording rows are whole runs of razir on
