@@ -9,7 +9,7 @@
 #include <ctime>
 
 #include "files/output_file.h"
-#include "pc/drivers.h"
+#include "pc/host_table.h"
 #include "pc/ending.h"
 #include "pc/machine.h"
 

@@ -1,7 +1,7 @@
 #include "pc/config.h"
 
 #include "files/output_file.h"
-#include "pc/drivers.h"
+#include "pc/host_table.h"
 
 #include <cerrno>
 #include <climits>

@@ -7,7 +7,7 @@
 #include "pc/display/crt_look.h"
 #include "pc/display/layout.h"
 #include "pc/display/sharp_scaler.h"
-#include "pc/display/terminal_picture.h"
+#include "pc/display/terminal/terminal_picture.h"
 #include "tests/support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "pc/display/keys.h"
-#include "pc/display/terminal_keys.h"
+#include "pc/display/terminal/terminal_keys.h"
 #include "tests/support.h"
 
 namespace {

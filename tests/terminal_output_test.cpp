@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "pc/display/sixels.h"
-#include "pc/display/terminal_cells.h"
-#include "pc/display/terminal_colours.h"
-#include "pc/display/terminal_picture.h"
-#include "pc/display/terminal_query.h"
+#include "pc/display/terminal/sixels.h"
+#include "pc/display/terminal/terminal_cells.h"
+#include "pc/display/terminal/terminal_colours.h"
+#include "pc/display/terminal/terminal_picture.h"
+#include "pc/display/terminal/terminal_query.h"
 #include "tests/support.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // Pause, full screen, screenshots, a picture of one's own and the program's
 // end, and the program loaded only where it can run. The program calls
 // configure(), show(), nextKey(), takePointer(), paused(), wait(),
-// takeShotWanted(), shot(), keep() and text() (pc/display/browser.cpp).
+// takeShotWanted(), shot(), keep() and text() (pc/display/page/page.cpp).
 // Page-only settings in the address: embed=1 (the picture alone, for another
 // site's frame), touch-keys=on|off, webgl=on|off (the picture by WebGL even
 // where it runs on the CPU, or never).

@@ -6,8 +6,8 @@
 // The PC refers to the table only weakly; the link option
 // -u tredici_hosts_drivers, which the library's users get with it, makes
 // sure this file is linked.
-#include "pc/display/displays.h"
-#include "pc/drivers.h"
+#include "pc/display/display_makers.h"
+#include "pc/host_table.h"
 #include "pc/record/recorders.h"
 
 namespace {

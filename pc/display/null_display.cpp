@@ -5,7 +5,7 @@
 //     {"null", "nothing at all", null_available, make_null_display},
 // after which --host=null names it, --help lists it and auto tries it in
 // the row's place. This one has no row: headless is the PC's own.
-#include "pc/display/displays.h"
+#include "pc/display/display_makers.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pc/config.h"
-#include "pc/drivers.h"
+#include "pc/host_table.h"
 #include "pc/frame.h"
 #include "pc/recorder.h"
 

@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "pc/display/displays.h"
+#include "pc/display/display_makers.h"
 #include "pc/display/keys.h"
 #include "pc/display/frame_rgb.h"
 #include "pc/display/layout.h"

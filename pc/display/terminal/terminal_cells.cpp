@@ -1,4 +1,4 @@
-#include "pc/display/terminal_cells.h"
+#include "pc/display/terminal/terminal_cells.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "pc/display/terminal_query.h"
+#include "pc/display/terminal/terminal_query.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // output's default, and the table of drivers (none until one is put in place).
 #include <cstdio>
 
-#include "pc/drivers.h"
+#include "pc/host_table.h"
 
 namespace pc_host {
 

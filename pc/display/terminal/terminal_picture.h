@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "pc/display/terminal_query.h"
+#include "pc/display/terminal/terminal_query.h"
 
 // Sixels for a terminal with this many colour registers (0: not told, taken
 // as enough): from the picture's indices, or quantised by chafa (where built with it).

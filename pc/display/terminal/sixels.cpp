@@ -1,4 +1,4 @@
-#include "pc/display/sixels.h"
+#include "pc/display/terminal/sixels.h"
 
 #include <algorithm>
 

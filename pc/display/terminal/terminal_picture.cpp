@@ -1,4 +1,4 @@
-#include "pc/display/terminal_picture.h"
+#include "pc/display/terminal/terminal_picture.h"
 
 #include <poll.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 
 #include "pc/display/layout.h"
 #include "pc/display/sharp_scaler.h"
-#include "pc/display/sixels.h"
+#include "pc/display/terminal/sixels.h"
 
 #ifdef TREDICI_HAVE_CHAFA
 #include <chafa.h>

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/display/terminal_colours.h"
+#include "pc/display/terminal/terminal_colours.h"
 
 enum class CellShape { HalfBlocks, Quadrants, Sextants };
 

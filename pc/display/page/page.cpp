@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pc/display/displays.h"
+#include "pc/display/display_makers.h"
 #include "pc/display/keys.h"
 #include "pc/display/frame_rgb.h"
 

@@ -1,6 +1,6 @@
-#include "pc/display/terminal_keys.h"
+#include "pc/display/terminal/terminal_keys.h"
 
-#include "pc/display/terminfo.h"
+#include "pc/display/terminal/terminfo.h"
 #include <unistd.h>
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "pc/display/terminal_colours.h"
+#include "pc/display/terminal/terminal_colours.h"
 
-#include "pc/display/terminfo.h"
+#include "pc/display/terminal/terminfo.h"
 
 #include <array>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "pc/display/terminfo.h"
+#include "pc/display/terminal/terminfo.h"
 
 #ifdef TREDICI_HAVE_TERMINFO
 #include <term.h>
