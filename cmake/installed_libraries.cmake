@@ -12,7 +12,7 @@ endif()
 
 add_library(tredici_library ${kind} $<TARGET_OBJECTS:tredici_engine> $<TARGET_OBJECTS:tredici_pc>
                                     $<TARGET_OBJECTS:tredici_files> $<TARGET_OBJECTS:tredici_testing>
-                                    $<TARGET_OBJECTS:tredici_kernels>)
+                                    $<TARGET_OBJECTS:tredici_kernels> $<TARGET_OBJECTS:tredici_recorder_rows>)
 target_include_directories(tredici_library INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/tredici>)
 add_library(tredici_hosts_library ${kind} $<TARGET_OBJECTS:tredici_hosts>)
 target_link_libraries(tredici_hosts_library PUBLIC tredici_library PRIVATE tredici_host_libraries)

@@ -1,8 +1,9 @@
-// What the PC has of displays without the hosts library: the console
-// output's default, and the table of drivers (none until one is put in place).
+// What the PC has of hosts without the hosts library: the console output's
+// default, and a table of no displays and the recorders' rows without makers.
 #include <cstdio>
 
 #include "pc/host_table.h"
+#include "pc/record/recorders.h"
 
 namespace pc_host {
 
@@ -11,14 +12,12 @@ void Display::text(std::string_view s) {
     std::fflush(stdout);
 }
 
-namespace {
-const Drivers NONE;  // the PC alone: headless only, no recorders
-}
-
 const Drivers& drivers() {
     // The hosts library's table where it is linked (the link option it
-    // brings, -u tredici_hosts_drivers, makes sure it is), else none.
-    return tredici_hosts_drivers ? *tredici_hosts_drivers() : NONE;
+    // brings, -u tredici_hosts_drivers, makes sure it is), else the PC
+    // alone's: headless only, and a recording named is refused plainly.
+    static const Drivers none{nullptr, 0, RECORDER_ROWS_ONLY, RECORDER_ROW_COUNT_ONLY};
+    return tredici_hosts_drivers ? *tredici_hosts_drivers() : none;
 }
 
 }  // namespace pc_host

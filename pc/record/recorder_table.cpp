@@ -1,11 +1,26 @@
 // The recorders as rows: each names its setting, what its path must be and
 // its maker. The settings table, --help, the README's table and the boot's
 // checks read these rows; a new recorder is a file of its own and one row.
+// The PC compiles this file too, as the rows alone (no makers, nothing of
+// the hosts): a program without the hosts still knows the settings, and
+// refuses a recording plainly ("this build cannot write that kind of file").
 #include <cstring>
 
 #include "pc/record/recorders.h"
 
+#ifdef TREDICI_RECORDER_ROWS_ONLY
+#define ROWS RECORDER_ROWS_ONLY
+#define ROW_COUNT RECORDER_ROW_COUNT_ONLY
+#define MAKER(make) nullptr
+#else
+#define ROWS RECORDERS
+#define ROW_COUNT RECORDER_COUNT
+#define MAKER(make) make
+#endif
+
 namespace {
+
+#ifndef TREDICI_RECORDER_ROWS_ONLY
 
 std::unique_ptr<pc_host::Recorder> last_png(const std::string& path, RecordSize size, Look look) {
     return make_last_png_recorder(path, size, look == Look::Crt);
@@ -13,14 +28,15 @@ std::unique_ptr<pc_host::Recorder> last_png(const std::string& path, RecordSize 
 std::unique_ptr<pc_host::Recorder> png_frames(const std::string& folder, RecordSize size, Look look) {
     return make_png_frames_recorder(folder, size, look == Look::Crt);
 }
-#ifdef TREDICI_HAVE_GIF
+#endif
+#if defined(TREDICI_HAVE_GIF) && !defined(TREDICI_RECORDER_ROWS_ONLY)
 std::unique_ptr<pc_host::Recorder> gif(const std::string& path, RecordSize size, Look) {
     return make_gif_recorder(path, size);  // a GIF never has the CRT look: far more than 256 colours
 }
 #else
 constexpr std::nullptr_t gif = nullptr;
 #endif
-#ifdef TREDICI_HAVE_VIDEO
+#if defined(TREDICI_HAVE_VIDEO) && !defined(TREDICI_RECORDER_ROWS_ONLY)
 std::unique_ptr<pc_host::Recorder> video(const std::string& path, RecordSize size, Look look) {
     return make_video_recorder(path, size, look == Look::Crt);
 }
@@ -40,16 +56,16 @@ bool names_a_video(const std::string& v) {
 }  // namespace
 
 // clang-format off
-const pc_host::RecorderDriver RECORDERS[] = {
+const pc_host::RecorderDriver ROWS[] = {
     {"png", "TREDICI_PNG", "FILE", "a file name, in a folder that exists (a device or FIFO is written in place)",
-     "write the last frame as an indexed PNG", false, nullptr, last_png},
+     "write the last frame as an indexed PNG", false, nullptr, MAKER(last_png)},
     {"png-frames", "TREDICI_PNG_FRAMES", "FOLDER", "a folder, made when missing (in a folder that exists)",
-     "write every frame as a PNG into this folder, one file a retrace", true, nullptr, png_frames},
+     "write every frame as a PNG into this folder, one file a retrace", true, nullptr, MAKER(png_frames)},
     {"gif", "TREDICI_GIF", "FILE", "a file name, in a folder that exists (a device or FIFO is written in place)",
-     "record the run as an animated GIF", false, nullptr, gif},
+     "record the run as an animated GIF", false, nullptr, MAKER(gif)},
     {"video", "TREDICI_VIDEO", "FILE", "a file name ending in .mp4 or .webm, in a folder that exists",
      "record the run as a video that browsers play: H.264 in MP4, VP9 in WebM, 1600 x 1200 (640 x 480 with "
-     "--record=4:3)", false, names_a_video, video},
+     "--record=4:3)", false, names_a_video, MAKER(video)},
 };
 // clang-format on
-const std::size_t RECORDER_COUNT = sizeof RECORDERS / sizeof RECORDERS[0];
+const std::size_t ROW_COUNT = sizeof ROWS / sizeof ROWS[0];
