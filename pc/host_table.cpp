@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "pc/host_table.h"
-#include "pc/record/recorders.h"
 
 namespace pc_host {
 

@@ -48,7 +48,12 @@ struct Drivers {
     std::size_t recorder_count = 0;
 };
 
-// The table in use: the hosts library's, or none.
+// The recorders' rows without their makers, which the PC compiles from
+// pc/record/recorder_table.cpp: the table of a program without the hosts.
+extern const RecorderDriver RECORDER_ROWS_ONLY[];
+extern const std::size_t RECORDER_ROW_COUNT_ONLY;
+
+// The table in use: the hosts library's, or the PC alone's.
 const Drivers& drivers();
 
 }  // namespace pc_host

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks every quoted #include of the project's C++ against the table in
 docs/ARCHITECTURE.md ("Who may include whom"): each row names folders and
-what their files may include. `dir/` is the files directly in that folder,
+what their files may include (what follows "never" in a row is what they may
+not). `dir/` is the files directly in that folder,
 `dir/**` those at any depth under it, a path one file; `*` anything. A file
 in a folder no row names, or an include no row of its folder allows, fails.
 
@@ -28,7 +29,8 @@ def table():
         cells = [c.strip() for c in line.strip().strip("|").split("|")]
         if len(cells) != 2 or not cells[0].startswith("`"):
             continue
-        rows.append((re.findall(r"`([^`]+)`", cells[0]), re.findall(r"`([^`]+)`", cells[1])))
+        allowed = re.split(r"\bnever\b", cells[1])[0]  # what follows "never" is what it may not include
+        rows.append((re.findall(r"`([^`]+)`", cells[0]), re.findall(r"`([^`]+)`", allowed)))
     if not rows:
         sys.exit("check-includes: no table under 'Who may include whom' in docs/ARCHITECTURE.md")
     return rows

@@ -9,8 +9,8 @@
 #include "pc/record/recorders.h"
 
 #ifdef TREDICI_RECORDER_ROWS_ONLY
-#define ROWS RECORDER_ROWS_ONLY
-#define ROW_COUNT RECORDER_ROW_COUNT_ONLY
+#define ROWS pc_host::RECORDER_ROWS_ONLY
+#define ROW_COUNT pc_host::RECORDER_ROW_COUNT_ONLY
 #define MAKER(make) nullptr
 #else
 #define ROWS RECORDERS

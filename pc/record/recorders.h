@@ -10,12 +10,9 @@
 #include "pc/frame.h"
 #include "pc/recorder.h"
 
-// The recorders' rows (pc/record/recorder_table.cpp), and the PC's copy of
-// them without makers.
+// The recorders' rows (pc/record/recorder_table.cpp).
 extern const pc_host::RecorderDriver RECORDERS[];
 extern const std::size_t RECORDER_COUNT;
-extern const pc_host::RecorderDriver RECORDER_ROWS_ONLY[];
-extern const std::size_t RECORDER_ROW_COUNT_ONLY;
 
 // With `crt`, a PNG of 4:3 or 5x6 has the CRT look (and is truecolour); a
 // native one cannot (there is no room for lines).
