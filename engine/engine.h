@@ -180,9 +180,9 @@ void stelle();
 // Tables for RotateFullScreenImage, filled by InitTables: cosines and sines
 // of 256 angles in fixed point, row offsets, and the scales.
 extern std::int32_t cosTab[256];
-extern std::int32_t sinTab[256];     // (see cosTab)
-extern std::int16_t yTab[200];       // (see cosTab)
-extern std::int32_t scaleTab[1010];  // (see cosTab)
+extern std::int32_t sinTab[256];
+extern std::int16_t yTab[200];
+extern std::int32_t scaleTab[1010];
 // Fills cosTab, sinTab, yTab and scaleTab; call once before rotating.
 void InitTables();
 // angle 0-255 (255: no turn), scale 0-1009 (63: actual size).

@@ -62,7 +62,7 @@ void int86(std::uint8_t vector, const pc_regs* in, pc_regs* out);  // interrupt 
 // Console: is a key waiting, and read one (no echo). getch() yields 0 first
 // for an extended key, then its scan code, as the DOS C library did.
 int kbhit();
-int getch();  // (the key, as above)
+int getch();
 
 // C library of the period.
 void delay(unsigned milliseconds);

@@ -19,21 +19,26 @@ SECTION = re.compile(r"^// ---- (.+?) -*$")
 
 
 def declarations(text):
-    """(section, declaration, comment) in order. A comment is the block of
-    // lines right above a declaration, or the // text at its end."""
+    """(section, declaration, lead, trailing, group, kind) in order. A group
+    is a run of declarations with no blank line or comment between them; its
+    lead is the block of // lines right above it, which speaks for every
+    declaration of the group, and `trailing` the // text at a declaration's
+    end."""
     items, section, comment, depth, statement = [], "", [], 0, []
+    lead, group, in_group = [], 0, False
     for line in text.splitlines():
         stripped = line.strip()
         found = SECTION.match(stripped)
         if found:
-            section, comment = found.group(1), []
+            section, comment, in_group = found.group(1), [], False
             continue
         if depth == 0 and not statement and stripped.startswith("//"):
             comment.append(stripped[2:].strip())
+            in_group = False
             continue
         if not stripped or stripped.startswith("#"):
             if not statement:
-                comment = []
+                comment, in_group = [], False
             continue
         code, _, trailing = line.partition("//")
         opens, closes = code.count("{"), code.count("}")
@@ -42,12 +47,11 @@ def declarations(text):
         depth += opens - closes
         if depth == 0 and (code.rstrip().endswith(";") or code.rstrip().endswith("}")):
             whole = " ".join(statement)
-            if re.match(r"(namespace|using|typedef|constexpr|struct|enum|class)\b", whole) or "{" in whole:
-                if whole.startswith("namespace"):
-                    pass
-                items.append((section, whole, comment + ([trailing.strip()] if trailing.strip() else []), "type"))
-            else:
-                items.append((section, whole, comment + ([trailing.strip()] if trailing.strip() else []), "name"))
+            if not in_group:
+                group, lead, in_group = group + 1, comment, True
+            kind = "type" if re.match(r"(namespace|using|typedef|constexpr|struct|enum|class)\b", whole) or \
+                "{" in whole else "name"
+            items.append((section, whole, lead, trailing.strip(), group, kind))
             statement, comment = [], []
         elif depth > 0 and code.rstrip().endswith("{") and re.match(r"\s*namespace\b", code):
             depth -= 1  # a namespace's contents are declarations like any other
@@ -77,20 +81,24 @@ def reference():
     for header, title in HEADERS:
         out += [f"## {title}: `{header}`", ""]
         section = None
-        for sec, declaration, comment, kind in declarations((ROOT / header).read_text()):
-            if kind == "type" and not re.match(r"(struct|typedef|constexpr|using)\b", declaration):
-                continue
+        shown = [item for item in declarations((ROOT / header).read_text())
+                 if item[5] == "name" or re.match(r"(struct|typedef|constexpr|using)\b", item[1])]
+        for group in sorted({item[4] for item in shown}):
+            members = [item for item in shown if item[4] == group]
+            sec, lead = members[0][0], members[0][2]
             if sec and sec != section:
                 out += [f"### {sec}", ""]
                 section = sec
-            name = name_of(declaration)
-            if kind == "name" and not comment:
-                missing.append(f"{header}: {declaration}")
-            shown = declaration if len(declaration) < 300 else declaration.split("{")[0] + "{ ... };"
-            out += ["```cpp", shown, "```", ""]
-            if comment:
-                out += [" ".join(comment), ""]
-            uses = used_by(name) if kind == "name" else []
+            code = []
+            for _, declaration, _, trailing, _, kind in members:
+                if kind == "name" and not lead and not trailing:
+                    missing.append(f"{header}: {declaration}")
+                text = declaration if len(declaration) < 300 else declaration.split("{")[0] + "{ ... };"
+                code.append(text + (f"  // {trailing}" if trailing else ""))
+            out += ["```cpp"] + code + ["```", ""]
+            if lead:
+                out += [" ".join(lead), ""]
+            uses = sorted({u for item in members if item[5] == "name" for u in used_by(name_of(item[1]))})
             if uses:
                 out += ["Used by: " + ", ".join(f"[{u}](../examples/{u}.cpp)" for u in uses) + ".", ""]
     return "\n".join(out).rstrip() + "\n", missing
