@@ -6,14 +6,9 @@
 set -euo pipefail
 razir=$1 pictures=$2 python=$3
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-cp "$pictures/fondo.pcx" "$work/"
-cd "$work"
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-mkdir -p "$HOME/.config"
-echo 'XDG_PICTURES_DIR="$HOME/Bilder"' >"$HOME/.config/user-dirs.dirs"
-shots="$HOME/Bilder/tredici"
+. "$(dirname "$0")/preamble.sh"
+work_folder "$pictures" fondo.pcx
+fake_home
 env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=70 TREDICI_PNG=ref.png "$razir"
 
 # Recordings: the look at 5x6 and 4:3; GIF never.

@@ -6,11 +6,8 @@
 set -euo pipefail
 razir=$1 pictures=$2 python=$3
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-cp "$pictures/fondo.pcx" "$work/"
-cd "$work"
-fail() { echo "$*"; exit 1; }
+. "$(dirname "$0")/preamble.sh"
+work_folder "$pictures" fondo.pcx
 env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=70 TREDICI_PNG=ref.png "$razir"
 window_asan="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
 

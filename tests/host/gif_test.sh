@@ -5,10 +5,8 @@
 set -euo pipefail
 razir=$1 pictures=$2 python=$3 davuz=$4 urti=$5 showcase=$6
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$pictures"/*.pcx "$work/"
-cd "$work"
+. "$(dirname "$0")/preamble.sh"
+work_folder "$pictures"
 # 700 retraces: ten seconds of scene, a hundred razir frames.
 TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=700 TREDICI_GIF=run.gif "$razir"
 [ ! -e run.gif.part ] || { echo "temporary file left behind"; exit 1; }

@@ -6,17 +6,13 @@
 set -euo pipefail
 set -m  # background jobs of their own, so that SIGINT is not ignored in them
 razir=$(realpath "$1") pictures=$(realpath "$2")
-work=$(mktemp -d)
+. "$(dirname "$0")/preamble.sh"
+work_folder "$pictures" fondo.pcx
 sock="$work/tmux"
-trap 'tmux -S "$sock" kill-server 2>/dev/null || true; kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-cp "$pictures/fondo.pcx" "$work/"
-cd "$work"
 
-fail() { echo "$*"; exit 1; }
 # A whole GIF: its header, and the trailer byte last.
 complete_gif() { [ "$(head -c 6 "$1")" = GIF89a ] && [ "$(tail -c 1 "$1" | od -An -tx1 | tr -d ' ')" = 3b ]; }
 no_temporaries() { ! ls -a | grep -q '\.part'; }
-wait_for() { for _ in $(seq 100); do eval "$1" && return 0; sleep 0.1; done; return 1; }
 
 # Headless on the real clock: the run lasts until the signal comes.
 for sig in TERM INT HUP USR1 USR2 ALRM PIPE; do

@@ -4,11 +4,10 @@
 # program ended by a function key leaves nothing behind either.
 set -euo pipefail
 echo_keys=$(realpath "$1") razir=$(realpath "$2")
-work=$(mktemp -d)
+WAIT_TENTHS=150  # a terminal's keys may take a while on a loaded machine
+. "$(dirname "$0")/preamble.sh"
+work_folder -
 sock="$work/tmux"
-trap 'tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
-fail() { echo "$*"; exit 1; }
-wait_for() { for _ in $(seq 150); do eval "$1" && return 0; sleep 0.1; done; return 1; }
 
 # run NAME COMMAND: in a fresh tmux session; what is left in the input after
 # it ends is read back (bash's read keeps partial input when it times out).

@@ -7,14 +7,9 @@
 set -euo pipefail
 razir=$(realpath "$1") pictures=$(realpath "$2") python=$3 echo_keys=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-cp "$pictures/fondo.pcx" "$work/"
-cd "$work"
-fail() { echo "$*"; exit 1; }
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+. "$(dirname "$0")/preamble.sh"
+work_folder "$pictures" fondo.pcx
+start_xvfb
 env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=70 TREDICI_PNG=ref.png "$razir"
 # Every frame, for the held one: razir's picture changes at retraces 65 and 72.
 env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=80 TREDICI_PNG_FRAMES=frames "$razir"

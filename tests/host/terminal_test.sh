@@ -6,9 +6,9 @@
 set -euo pipefail
 razir=$1 pictures=$2 python=${3:-/usr/bin/python3}
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
+. "$(dirname "$0")/preamble.sh"
+work_folder -
 sock="$work/tmux"
-trap 'tmux -S "$sock" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 # A picture in half blocks or quadrants: its glyphs, or cells on a colour.
 GLYPHS='▀|▄|▌|▐|▖|▗|▘|▙|▚|▛|▜|▝|▞|▟|█|\[48;'
 

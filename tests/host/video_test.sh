@@ -8,11 +8,8 @@
 set -euo pipefail
 razir=$(realpath "$1") davuz=$(realpath "$2") pictures=$(realpath "$3") node_dir=$(realpath -m "$4") python=$5
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-cp "$pictures"/*.pcx "$work/"
-cd "$work"
-fail() { echo "$*"; exit 1; }
+. "$(dirname "$0")/preamble.sh"
+work_folder "$pictures"
 echo '<!doctype html><title>videos</title>' >empty.html
 cases="["
 first_and_last() {  # the video begins with the first picture that is not one flat colour, and ends with the run

@@ -4,19 +4,10 @@
 set -euo pipefail
 razir=$1 pictures=$2 closer=$3 python=$4 echo_keys=$(realpath "$5")
 here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-cp "$pictures/fondo.pcx" "$work/"
-cd "$work"
-# Screenshots go to the pictures folder: a home of the test's own.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config"
-mkdir -p "$HOME/.config"
-echo 'XDG_PICTURES_DIR="$HOME/Bilder"' >"$HOME/.config/user-dirs.dirs"
-shots="$HOME/Bilder/tredici"
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
+. "$(dirname "$0")/preamble.sh"
+work_folder "$pictures" fondo.pcx
+fake_home  # screenshots go to the pictures folder: a home of the test's own
+start_xvfb
 
 # The system's GL driver and D-Bus libraries leave a few allocations behind at
 # exit (in modules already unloaded, so they cannot be suppressed by name):
