@@ -5,13 +5,11 @@ centre (the terminal's scaling aside), as a mean difference per channel.
    compare_held.py SHOT FRAME LIMIT [OTHER...]  (OTHER: frames it must not be)"""
 import sys
 from PIL import Image, ImageChops
+sys.dont_write_bytecode = True  # nothing written beside the tests
+from picture_match import at_centres, on_white, screenshot
 
-shot = Image.open(sys.argv[1]).convert("RGB")
-shot = shot.crop((1, 1, shot.size[0] - 1, shot.size[1] - 1))  # the window's border
-white = Image.new("RGB", shot.size, (255, 255, 255))
-box = ImageChops.difference(shot, white).convert("L").point(lambda v: 255 if v > 40 else 0).getbbox()
-if not box:
-    sys.exit("no picture in the terminal")
+shot = screenshot(sys.argv[1], border=1)  # the window's border
+box = on_white(shot)
 # The picture fills a 4:3 part of its cells, the rest black: razir's frame
 # has no black at its edges, so the picture is what is neither.
 cells = shot.crop(box)
@@ -19,18 +17,14 @@ black = Image.new("RGB", cells.size, (0, 0, 0))
 inner = ImageChops.difference(cells, black).convert("L").point(lambda v: 255 if v > 8 else 0).getbbox()
 x0, y0, x1, y1 = inner[0] + box[0], inner[1] + box[1], inner[2] + box[0], inner[3] + box[1]
 w, h = x1 - x0, y1 - y0
-px = shot.load()
 
 
 def mean_difference(path):
-    ref = Image.open(path).convert("RGB")
-    rp = ref.load()
+    rp = Image.open(path).convert("RGB").load()
     total = 0
-    for y in range(200):
-        sy = y0 + int((y + 0.5) * h / 200)
-        for x in range(320):
-            a, b = px[x0 + int((x + 0.5) * w / 320), sy], rp[x, y]
-            total += abs(a[0] - b[0]) + abs(a[1] - b[1]) + abs(a[2] - b[2])
+    for x, y, a in at_centres(shot, x0, y0, w, h):
+        b = rp[x, y]
+        total += abs(a[0] - b[0]) + abs(a[1] - b[1]) + abs(a[2] - b[2])
     return total / (320 * 200 * 3)
 
 

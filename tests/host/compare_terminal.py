@@ -3,16 +3,13 @@ the picture is found as what differs from the terminal's white background,
 must be 4:3, and must match the frame scaled to its size (mean difference)."""
 import sys
 from PIL import Image, ImageChops
+sys.dont_write_bytecode = True  # nothing written beside the tests
+from picture_match import on_white, screenshot
 
-shot = Image.open(sys.argv[1]).convert("RGB")
-# The window's own border is no part of the picture.
-shot = shot.crop((4, 4, shot.size[0] - 4, shot.size[1] - 4))
+shot = screenshot(sys.argv[1], border=4)  # the window's own border is no part of the picture
 ref = Image.open(sys.argv[2]).convert("RGB")
 limit = float(sys.argv[3]) if len(sys.argv) > 3 else 6.0
-white = Image.new("RGB", shot.size, (255, 255, 255))
-box = ImageChops.difference(shot, white).convert("L").point(lambda v: 255 if v > 40 else 0).getbbox()
-if not box:
-    sys.exit("no picture in the terminal")
+box = on_white(shot)
 x0, y0, x1, y1 = box
 w, h = x1 - x0, y1 - y0
 if w < 200 or abs(w / h - 4 / 3) > 0.05:
