@@ -7,11 +7,6 @@
 // the CPU straight into the window's surface. Alt+Enter and F11 for full
 // screen, F12 for a screenshot, Pause to pause, Ctrl+F10 to grab the pointer.
 #include <SDL.h>
-#ifdef TREDICI_HAVE_X11
-#include <SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#endif
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,35 +30,9 @@
 #include "pc/record/screenshots.h"
 #include "pc/display/crt_look.h"
 #include "pc/display/sharp_scaler.h"
+#include "pc/display/window/window_system.h"
 
 namespace {
-
-std::atomic<bool> g_display_lost{false};
-
-#ifdef TREDICI_HAVE_X11
-// The X connection is gone (the window killed from outside, the server
-// ended). Xlib ends the process if this returns, and SDL's clean-up could
-// block on the dead connection: the window's thread stops here for good and
-// the PC's thread ends the process, with the recordings completed.
-int on_display_lost(Display*) {
-    g_display_lost = true;
-    for (;;) ::pause();
-}
-#endif
-
-// Whether the OpenGL behind a renderer draws on the CPU (Mesa's llvmpipe,
-// softpipe, swrast: no GPU, a VM, a remote desktop).
-bool gl_is_software() {
-    using GetString = const unsigned char* (*)(unsigned);
-    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (!get) return false;
-    const unsigned char* r = get(0x1F01);  // GL_RENDERER
-    if (!r) return false;
-    std::string name(reinterpret_cast<const char*>(r));
-    for (const char* s : {"llvmpipe", "softpipe", "swrast", "Software", "software"})
-        if (name.find(s) != std::string::npos) return true;
-    return false;
-}
 
 class WindowHost : public pc_host::Display {
 public:
@@ -122,7 +91,7 @@ public:
         return in;
     }
 
-    std::string lost() const override { return g_display_lost ? "the connection to the X display was lost" : ""; }
+    std::string lost() const override { return display_lost() ? "the connection to the X display was lost" : ""; }
 
     bool paused() const override { return user_paused_ || focus_paused_; }
     bool has_pointer_device() const override { return true; }
@@ -140,7 +109,7 @@ private:
         if (!thread_.joinable()) return;
         mailbox_.stop();
         // A thread stopped for good by a lost display is left to the exit.
-        for (int waited = 0; waited < 3000 && !exited_ && !g_display_lost; ++waited)
+        for (int waited = 0; waited < 3000 && !exited_ && !display_lost(); ++waited)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (exited_) thread_.join();
         else thread_.detach();
@@ -201,7 +170,7 @@ private:
         SDL_SetWindowMinimumSize(window_, 320, o_.square ? 200 : 240);
 #ifdef TREDICI_HAVE_X11
         // SDL's X11 driver uses the process's one Xlib, whose handler this is.
-        if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) XSetIOErrorHandler(on_display_lost);
+        if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) watch_for_a_lost_display();
 #endif
         Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
         if (o_.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
@@ -554,7 +523,7 @@ private:
     void set_fullscreen(bool on) {
         if (on == fullscreen_) return;
         fullscreen_ = on;
-        if (on && !window_manager_here()) {
+        if (on && !window_manager_on(window_)) {
             SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
             SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
             SDL_Rect screen{0, 0, 1280, 960};
@@ -573,30 +542,6 @@ private:
             SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         }
         redraw_ = true;
-    }
-
-    // Whether a window manager runs on this X display (it says so with
-    // _NET_SUPPORTING_WM_CHECK on the root window); other displays have one.
-    bool window_manager_here() const {
-#ifdef TREDICI_HAVE_X11
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return true;
-        ::Display* x = info.info.x11.display;
-        const Atom check = XInternAtom(x, "_NET_SUPPORTING_WM_CHECK", True);
-        if (check == None) return false;
-        Atom type = None;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        const bool found = XGetWindowProperty(x, DefaultRootWindow(x), check, 0, 1, False, XA_WINDOW, &type, &format,
-                                              &count, &after, &data) == Success &&
-                           type == XA_WINDOW && count == 1;
-        if (data) XFree(data);
-        return found;
-#else
-        return true;
-#endif
     }
 
     void screenshot() {
