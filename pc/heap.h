@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <unordered_map>
+#include <utility>
 
 class Heap {
 public:
@@ -15,6 +16,22 @@ public:
     void release(void* block);
     void set_budget(long long bytes) { budget_ = bytes; }
     std::size_t in_use() const { return in_use_; }
+
+    // It owns its blocks: moved, never copied; a heap assigned to gives its
+    // own blocks back first.
+    Heap() = default;
+    Heap(const Heap&) = delete;
+    Heap& operator=(const Heap&) = delete;
+    Heap(Heap&& o) noexcept { *this = std::move(o); }
+    Heap& operator=(Heap&& o) noexcept {
+        if (this == &o) return *this;
+        release_all();
+        budget_ = o.budget_;
+        in_use_ = std::exchange(o.in_use_, 0);
+        blocks_ = std::move(o.blocks_);
+        o.blocks_.clear();
+        return *this;
+    }
     ~Heap() { release_all(); }
 
 private:

@@ -146,8 +146,22 @@ long peak_kib_of_to_png(std::vector<std::uint8_t> file, int& status) {
     return usage.ru_maxrss;
 }
 
+// Built with the address sanitizer, the tool's memory is mostly the sanitizer's own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
+
 TEST(PictureTool, MemoryFollowsWhatTheDataCodes) {
     if (!png_supported()) GTEST_SKIP() << "built without libpng";
+    if (SANITIZED) GTEST_SKIP() << "the sanitizer's memory is no measure of the tool's";
     // A header of w x h with `bytes` of data: single bytes, or runs of 63.
     auto with_data = [](int w, int h, std::size_t bytes, bool runs) {
         auto f = header(0, 0, w - 1, h - 1, w, int(bytes));
