@@ -33,14 +33,14 @@ std::unique_ptr<pc_host::Recorder> png_frames(const std::string& folder, RecordS
 std::unique_ptr<pc_host::Recorder> gif(const std::string& path, RecordSize size, Look) {
     return make_gif_recorder(path, size);  // a GIF never has the CRT look: far more than 256 colours
 }
-#else
+#elif !defined(TREDICI_RECORDER_ROWS_ONLY)
 constexpr std::nullptr_t gif = nullptr;
 #endif
 #if defined(TREDICI_HAVE_VIDEO) && !defined(TREDICI_RECORDER_ROWS_ONLY)
 std::unique_ptr<pc_host::Recorder> video(const std::string& path, RecordSize size, Look look) {
     return make_video_recorder(path, size, look == Look::Crt);
 }
-#else
+#elif !defined(TREDICI_RECORDER_ROWS_ONLY)
 constexpr std::nullptr_t video = nullptr;
 #endif
 
