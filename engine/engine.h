@@ -16,6 +16,7 @@
 // Exported from the shared libraries (all else in them is hidden).
 #pragma GCC visibility push(default)
 
+// The machine's unsigned widths: 8, 16 and 32 bits.
 typedef std::uint8_t byte;
 typedef std::uint16_t word;
 typedef std::uint32_t dword;
@@ -53,9 +54,14 @@ std::int8_t readoff_pixel(std::uint16_t offset);         // from display memory
 // The 64000 bytes of a picture from one screen to another (to
 // physicalscreen: shown at the next retrace).
 void copyscr(byte* destscreen, const byte* srcscreen);
-void wait_retrace();  // returns just after a vertical retrace has ended
+// Waits until the next vertical retrace has begun and ended: up to one
+// picture's time, 1/70 s (14.3 ms). The calls that wait in it say so.
+void wait_retrace();
 // Outline of the rectangle with corners (xstart, ystart), (xend, yend) drawn
-// into virtualscreen, which is then shown.
+// into virtualscreen, which is then shown: it waits for a retrace
+// (wait_retrace) first, so each call takes up to a picture's time, and 320
+// calls take 320 pictures (4.6 s). Draw with putpixel and show once with
+// copyscr where many are wanted in one picture.
 void rettangolo(std::int16_t xstart, std::int16_t ystart, std::int16_t xend, std::int16_t yend, std::int8_t colore);
 
 // random(n): the generator's next value (0-32767) times n, divided by 32768
@@ -68,7 +74,7 @@ std::int16_t random_n(std::int16_t n);
 struct PAL {
     std::int8_t r, g, b;
 };
-typedef PAL TYPE_PALETTE;
+typedef PAL TYPE_PALETTE;  // the same entry, by its other name
 
 // Palette entry `colore` (0-255; above 127 negative as a char) set to r, g, b
 // (0-63 each), through the DAC's ports.
@@ -96,9 +102,15 @@ extern std::uint16_t width;  // of the last picture or rectangle
 extern std::uint16_t height;
 
 std::int16_t read_header(const char* filename);  // always 1
-std::int16_t pcx(const char* nomefile);          // 1 loaded, 0 failed
-// As pcx, but pixels of colour `col_trasp` leave virtualscreen as it was;
-// the result is shown (copied to physicalscreen). 1 loaded, 0 failed.
+// Loads the PCX `nomefile` from the program's folder (its current one, or
+// --dir) into virtualscreen and sets the palette to the picture's own, then
+// waits for a retrace (wait_retrace); it does not show it: copyscr to
+// physicalscreen does. 1 loaded; 0 failed, with "Errore: Impossibile
+// trovare il file : NAME" printed.
+std::int16_t pcx(const char* nomefile);
+// As pcx (the palette set, a retrace waited for), but pixels of colour
+// `col_trasp` leave virtualscreen as it was; the result is shown (copied to
+// physicalscreen). 1 loaded, 0 failed.
 std::int16_t pcxtrasp(const char* nomefile, std::uint8_t col_trasp);
 // 1 loaded, 2 file not opened.
 std::int16_t spritebuffer(const char* nomefile, std::int16_t x, std::int16_t y, std::int16_t pal, byte* destscreen);
@@ -127,8 +139,9 @@ extern char pal_mia[768];  // fadein: the working palette
 // a delay of `time` milliseconds after each.
 void fade_out(std::int16_t time);
 // Decodes a picture into virtualscreen (its palette into pal_buf) while the
-// DAC is black, then fade_in to its colours. The picture must already be on
-// the screen to be seen. 1 done, 0 the file could not be read.
+// DAC is black, waits for a retrace, then fade_in to its colours. The
+// picture must already be on the screen to be seen. 1 done, 0 the file could
+// not be read.
 std::int16_t fadein(const char* nomefile, std::int16_t time);
 // 256 steps from `pal_mia` to `pal_buf` (768 bytes each, file form): each
 // byte that differs goes up by one a step, then the palette is set and
@@ -141,7 +154,8 @@ void white(std::int16_t time);
 // random order, by `color`.
 void pixelizza(std::int8_t color);
 // A wipe: 100 rectangle outlines of `colore`, from the edges in to the
-// middle, `time` milliseconds apart (drawn into virtualscreen, each shown).
+// middle, `time` milliseconds apart (drawn into virtualscreen, each shown by
+// rettangolo, so each waits for a retrace too).
 void effect1(std::int8_t colore, std::int16_t time);
 // Rain: columns picked at random fill with `colore` from the top down,
 // until all 320 are full.
@@ -168,7 +182,7 @@ void move_firealto();
 struct star_typ {
     std::int16_t x, y, vel, color;
 };
-typedef star_typ star;
+typedef star_typ star;  // the same, by its shorter name
 // The stars: position, speed and colour.
 extern star stars[70];
 // One step of the starfield in display memory: each star erased, moved
