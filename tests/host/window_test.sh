@@ -60,10 +60,13 @@ status=0; wait $pid || status=$?
 ASAN_OPTIONS=$window_asan KEY_ECHO_OUT="$work/keys.out" TREDICI_HOST=window TREDICI_TIME=1000000 "$echo_keys" &
 pid=$!
 id=$(xdotool search --sync --name "^key_echo$" | head -1)
-sleep 0.5
+sleep 1
+# xdotool puts a character the keymap lacks on a spare key code for the
+# moment it types it: on a loaded machine the window needs a while to take
+# each keymap change, so the keys go slowly.
 for key in eacute EuroSign alt+x alt+eacute z; do
-    xdotool windowfocus --sync "$id" key "$key"
-    sleep 0.2
+    xdotool windowfocus --sync "$id" key --delay 100 "$key"
+    sleep 0.6
 done
 status=0; wait $pid || status=$?
 [ "$status" = 0 ] || { echo "keys: status $status"; exit 1; }
