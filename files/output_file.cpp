@@ -180,8 +180,6 @@ std::string not_made_in(const std::string& folder) {
                                                                   : "the folder does not exist";
 }
 
-// Creates a new file beside `target` that no one else has opened (in the
-// folder `dirfd` stands for, or the current one).
 // The process a temporary's name says wrote it (".NAME.TAG-PID.part"), or 0.
 pid_t writer_of(const char* name) {
     const std::size_t n = std::strlen(name);
@@ -232,6 +230,8 @@ void sweep_dead_temporaries(int dirfd, const std::string& folder) {
     ::closedir(d);
 }
 
+// Creates a new file beside `target` that no one else has opened (in the
+// folder `dirfd` stands for, or the current one).
 int create_temp(const std::string& target, std::string& temp, std::string& error, int dirfd = AT_FDCWD) {
     std::size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);

@@ -97,7 +97,6 @@ void Machine::boot(const Settings& s) {
             std::fprintf(stderr, "tredici: %s: %s\n", s.name_of("host").c_str(), files::escaped(why).c_str());
             std::_Exit(2);
         }
-        shown_by = d;
     }
     headless_ = !display_;
     if (headless_ && s.host == HK::Auto)
