@@ -11,6 +11,10 @@
 # start_xvfb [SIZE] [FILE]         an X server of its own (1280x1024 by
 #                                  default), its number written to FILE
 #                                  ($work/display), and DISPLAY set to it
+# map_keysyms KEYSYM...            each keysym on a spare key code of the
+#                                  X server for good, so xdotool types it
+#                                  without changing the keymap under a
+#                                  program that may read it late
 # fail MESSAGE                     says it and ends the script with status 1
 # wait_for COMMAND [TENTHS]        true once COMMAND is (every tenth of a
 #                                  second, $WAIT_TENTHS or 100 times at most)
@@ -51,4 +55,15 @@ start_xvfb() {
     Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$file" 2>/dev/null &
     for _ in $(seq 100); do [ -s "$file" ] && break; sleep 0.1; done
     export DISPLAY=:$(cat "$file")
+}
+
+map_keysyms() {
+    local spare
+    spare=($(xmodmap -pke | awk 'NF == 3 && $1 == "keycode" { print $2 }' | tail -n "$#"))
+    [ "${#spare[@]}" -ge "$#" ] || fail "no spare key codes for $*"
+    local i=0 sym
+    for sym in "$@"; do
+        xmodmap -e "keycode ${spare[$i]} = $sym $sym"
+        i=$((i + 1))
+    done
 }

@@ -10,6 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$(dirname "$0")/preamble.sh"
 work_folder "$pictures" fondo.pcx
 start_xvfb
+map_keysyms eacute udiaeresis
 env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=70 TREDICI_PNG=ref.png "$razir"
 # Every frame, for the held one: razir's picture changes at retraces 65 and 72.
 env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=80 TREDICI_PNG_FRAMES=frames "$razir"

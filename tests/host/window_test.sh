@@ -61,9 +61,10 @@ ASAN_OPTIONS=$window_asan KEY_ECHO_OUT="$work/keys.out" TREDICI_HOST=window TRED
 pid=$!
 id=$(xdotool search --sync --name "^key_echo$" | head -1)
 sleep 1
-# xdotool puts a character the keymap lacks on a spare key code for the
-# moment it types it: on a loaded machine the window needs a while to take
-# each keymap change, so the keys go slowly.
+# The characters the keymap lacks get key codes of their own first: xdotool
+# would otherwise change the keymap for the moment it types each, and a
+# window on a loaded machine may read the key after the change is undone.
+map_keysyms eacute EuroSign
 for key in eacute EuroSign alt+x alt+eacute z; do
     xdotool windowfocus --sync "$id" key --delay 100 "$key"
     sleep 0.6
