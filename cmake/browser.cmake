@@ -1,88 +1,25 @@
-# The pages: each program compiled for the browser (WebAssembly; waits yield
-# to the page through ASYNCIFY), its sample picture preloaded, with a page of
-# its own, in one folder any static file server can serve. The index page's
-# stills are made by the native build (scripts/build-web.sh).
-set(TREDICI_SITE ${CMAKE_BINARY_DIR}/site)
-# What each program reads, and what it is.
-set(picture_razir fondo.pcx)
-set(picture_urti fondo.pcx)
-set(picture_davuz imm5.pcx)
-set(picture_showcase vista.pcx)
-set(what_razir "balls bouncing over a picture")
-set(what_urti "balls bouncing and colliding over a picture")
-set(what_davuz "a flight leaving a fading trail of colours")
-set(what_showcase "the engine's effects, one after another")
-# The examples: what each reads, and what it is.
-set(picture_plasma "")
-set(picture_starfield "")
-set(picture_fire "")
-set(picture_scroller fondo.pcx)
-set(picture_paint "")
-set(picture_rotozoom vista.pcx)
-set(picture_crossfade "vista.pcx;fondo.pcx")
-set(what_plasma "a plasma moved by palette cycling alone")
-set(what_starfield "seventy stars flying past at three speeds")
-set(what_fire "flames rising behind a word")
-set(what_scroller "a picture scrolling sideways under a bouncing ball")
-set(what_paint "painting with the mouse")
-set(what_rotozoom "a picture turning and zooming")
-set(what_crossfade "two pictures fading into each other through black")
+# tredici's own site: the demos' pages (the examples add theirs in
+# examples/), and an index with a still of each page, made by the native
+# build (scripts/build-web.sh). The pages themselves: cmake/page.cmake.
+tredici_add_page(razir PICTURES ${PROJECT_SOURCE_DIR}/pictures/fondo.pcx WHAT "balls bouncing over a picture")
+tredici_add_page(urti PICTURES ${PROJECT_SOURCE_DIR}/pictures/fondo.pcx
+  WHAT "balls bouncing and colliding over a picture")
+tredici_add_page(davuz PICTURES ${PROJECT_SOURCE_DIR}/pictures/imm5.pcx WHAT "a flight leaving a fading trail of colours")
+tredici_add_page(showcase PICTURES ${PROJECT_SOURCE_DIR}/pictures/vista.pcx WHAT "the engine's effects, one after another"
+  KEYS "Esc ends it; any other key moves on.")
+
 set(STILLS "")
 set(EXAMPLE_STILLS "")
-set(pages razir urti davuz showcase)
-if(TREDICI_EXAMPLES)
-  list(APPEND pages ${TREDICI_EXAMPLE_PROGRAMS})
-endif()
-foreach(program ${pages})
-  set(preload "")
-  foreach(picture ${picture_${program}})
-    list(APPEND preload "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/pictures/${picture}@/${picture}")
-  endforeach()
-  set_target_properties(${program} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${TREDICI_SITE})
-  target_link_options(${program} PRIVATE -sASYNCIFY "-sASYNCIFY_IMPORTS=page_wait,emscripten_sleep" -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web
-    -sINITIAL_MEMORY=16777216 ${preload})
-  set(PROGRAM ${program})
-  # The picture a picture of one's own replaces: the first the program reads.
-  set(PICTURE "")
-  if(picture_${program})
-    list(GET picture_${program} 0 PICTURE)
-  endif()
-  set(WHAT ${what_${program}})
-  set(KEYS "Any key ends it.")
-  if(program STREQUAL "showcase")
-    set(KEYS "Esc ends it; any other key moves on.")
-  elseif(program STREQUAL "paint")
-    set(KEYS "Left button paints, right button changes colour, C clears, Esc ends.")
-  endif()
-  if(picture_${program})
-    set(DATA ${program}.data)
-    set(DATA_PRELOAD "<link rel=\"preload\" href=\"${program}.data\" as=\"fetch\" crossorigin>\n")
-  else()
-    set(DATA "")
-    set(DATA_PRELOAD "")
-  endif()
-  configure_file(${PROJECT_SOURCE_DIR}/web/page.html.in ${TREDICI_SITE}/${program}.html @ONLY)
-  set(still "  <li><a href=\"${program}.html\"><img src=\"stills/${program}.png\" alt=\"\">${program}: ${WHAT}</a></li>\n")
+get_property(pages GLOBAL PROPERTY TREDICI_PAGES)
+foreach(entry ${pages})
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 program)
+  list(GET parts 1 what)
+  set(still "  <li><a href=\"${program}.html\"><img src=\"stills/${program}.png\" alt=\"\">${program}: ${what}</a></li>\n")
   if(program MATCHES "^(razir|urti|davuz|showcase)$")
     string(APPEND STILLS "${still}")
   else()
     string(APPEND EXAMPLE_STILLS "${still}")
   endif()
 endforeach()
-configure_file(${PROJECT_SOURCE_DIR}/web/index.html.in ${TREDICI_SITE}/index.html @ONLY)
-foreach(file tredici.js keys.js screen.js png.js picture.js tredici.css)
-  configure_file(${PROJECT_SOURCE_DIR}/web/${file} ${TREDICI_SITE}/${file} COPYONLY)
-endforeach()
-
-# The picture converter of the picture tool, for a picture of one's own:
-# loaded by the page only when one is chosen.
-add_executable(pictures ${PROJECT_SOURCE_DIR}/tools/page_converter.cpp ${PROJECT_SOURCE_DIR}/tools/picture_convert.cpp
-  ${PROJECT_SOURCE_DIR}/tools/quantise.cpp ${PROJECT_SOURCE_DIR}/tools/fit_screen.cpp
-  ${PROJECT_SOURCE_DIR}/tools/pcx_codec.cpp)
-target_include_directories(pictures PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_libraries(pictures PRIVATE tredici_files)
-target_compile_options(pictures PRIVATE ${TREDICI_WARNINGS} -ffp-contract=off)
-set_target_properties(pictures PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${TREDICI_SITE})
-target_link_options(pictures PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=TrediciPictures -sALLOW_MEMORY_GROWTH=1
-  -sENVIRONMENT=web -sFILESYSTEM=0 "-sEXPORTED_FUNCTIONS=_malloc,_free,_convert_rgba,_convert_pcx,_convert_result,_convert_error"
-  "-sEXPORTED_RUNTIME_METHODS=UTF8ToString")
+configure_file(${PROJECT_SOURCE_DIR}/web/index.html.in ${CMAKE_BINARY_DIR}/site/index.html @ONLY)

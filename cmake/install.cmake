@@ -19,9 +19,11 @@ if(TREDICI_EXAMPLES)
 endif()
 install(DIRECTORY template DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tredici/examples COMPONENT development)
 
-# The sample pictures by name: nothing else that may lie in the folder.
+# The sample pictures by name (nothing else that may lie in the folder), a
+# package of their own: the programs need them, the examples read them.
+set(TREDICI_PICTURES_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/tredici/pictures)
 install(FILES pictures/fondo.pcx pictures/imm5.pcx pictures/vista.pcx
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/tredici/pictures)
+        DESTINATION ${TREDICI_PICTURES_INSTALL_DIR} COMPONENT pictures)
 install(EXPORT trediciTargets NAMESPACE tredici:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tredici
         COMPONENT development)
 # The host libraries the hosts were built with are needed again to link
@@ -74,9 +76,12 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake.in [=[
 include(CMakeFindDependencyMacro)
 @TREDICI_DEPENDENCIES@
 include("${CMAKE_CURRENT_LIST_DIR}/trediciTargets.cmake")
+# The installed sample pictures (there when tredici-data is installed).
+set(TREDICI_PICTURES_DIR "@PACKAGE_TREDICI_PICTURES_INSTALL_DIR@")
 ]=])
 configure_package_config_file(${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake.in
-  ${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tredici)
+  ${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake INSTALL_DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tredici
+  PATH_VARS TREDICI_PICTURES_INSTALL_DIR)
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/trediciConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/trediciConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/trediciConfigVersion.cmake
@@ -118,6 +123,7 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/tredici.pc.in [=[
 prefix=${pcfiledir}/../..
 libdir=${prefix}/@CMAKE_INSTALL_LIBDIR@
 includedir=${prefix}/@CMAKE_INSTALL_INCLUDEDIR@
+picturesdir=${prefix}/@TREDICI_PICTURES_INSTALL_DIR@
 
 Name: tredici
 Description: A 2D engine for VGA mode 13h and the stand-in PC it runs on (headless)

@@ -4,6 +4,8 @@
 #   libtredici-hosts0  the shared displays and recorders (libtredici-hosts.so.0)
 #   libtredici-dev     link names (or static libraries), headers, CMake
 #                      package and pkg-config files, for programs of one's own
+#   tredici-data       the sample pictures, which the programs read and the
+#                      examples bring beside themselves
 # The programs link the engine into themselves, so tredici stands alone.
 # Their library dependencies are found by dpkg-shlibdeps; each has the
 # licence in Debian's machine-readable format and a changelog.
@@ -13,9 +15,9 @@ set(CPACK_PACKAGE_CONTACT "tredici developers <tredici@users.noreply.github.com>
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 if(TREDICI_SHARED)
-  set(CPACK_COMPONENTS_ALL programs library hosts_library development)
+  set(CPACK_COMPONENTS_ALL programs pictures library hosts_library development)
 else()
-  set(CPACK_COMPONENTS_ALL programs development)
+  set(CPACK_COMPONENTS_ALL programs pictures development)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -30,6 +32,17 @@ A 2D engine for VGA mode 13h (320 x 200, 256 colours) written as if for a
 DOS PC, the demos razir, urti and davuz and the engine's showcase, on a
 stand-in PC that shows the display in a window, in a terminal, or records
 it; and tredici-pictures, which makes and converts the PCX pictures.")
+
+# The programs read the pictures; the same version's, as they were made together.
+set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "tredici-data (= ${PROJECT_VERSION})")
+set(CPACK_DEBIAN_PICTURES_PACKAGE_NAME tredici-data)
+set(CPACK_DEBIAN_PICTURES_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PICTURES_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PICTURES_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_PICTURES_DESCRIPTION "VGA mode 13h engine: sample pictures
+The 256-colour PCX pictures that the tredici demos fly over and the engine's
+examples read, in share/tredici/pictures, where installed programs find
+them and the examples' builds take them from.")
 
 # Each shared library's package gets a shlibs file (and ldconfig triggers),
 # so that packages of programs built on it depend on it by itself.
@@ -88,6 +101,8 @@ foreach(entry "PNG_FOUND|libpng-dev" "GIF_FOUND|libgif-dev" "SDL2_FOUND|libsdl2-
 endforeach()
 string(SUBSTRING "${dev_depends}" 2 -1 dev_depends)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${dev_depends}")
+# The examples' pictures.
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_RECOMMENDS "tredici-data (= ${PROJECT_VERSION})")
 
 # The licence and the changelog, in each package's documentation folder.
 find_program(TREDICI_GZIP gzip)
@@ -95,7 +110,7 @@ set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${changelog} COMMAND ${TREDICI_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/packaging/changelog > ${changelog}
                    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
 add_custom_target(tredici_changelog ALL DEPENDS ${changelog})
-set(documented "programs|tredici" "development|libtredici-dev")
+set(documented "programs|tredici" "pictures|tredici-data" "development|libtredici-dev")
 if(TREDICI_SHARED)
   list(APPEND documented "library|${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME}"
        "hosts_library|${CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_NAME}")

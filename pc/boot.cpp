@@ -117,24 +117,29 @@ void Machine::boot(const Settings& s) {
     mouse.set_installed(s.mouse ? *s.mouse : (display_ && display_->has_pointer_device()));
 }
 
-const std::string& Machine::installed_pictures() {
-    // Looked for once: bin/PROGRAM and share/tredici/pictures under one prefix, wherever installed.
-    if (installed_looked_) return installed_;
-    installed_looked_ = true;
-    installed_ = find_installed_pictures();
-    return installed_;
+const std::vector<std::string>& Machine::fallback_folders() {
+    // Looked for once: the program does not move while it runs.
+    if (fallbacks_looked_) return fallbacks_;
+    fallbacks_looked_ = true;
+    fallbacks_ = find_fallback_folders();
+    return fallbacks_;
 }
 
-std::string Machine::find_installed_pictures() {
+std::vector<std::string> Machine::find_fallback_folders() {
     char exe[4096];
     ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return "";
+    if (n <= 0) return {};
     std::string path(exe, std::size_t(n));
     std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return "";
+    if (slash == std::string::npos) return {};
+    std::vector<std::string> folders;
+    auto add_folder = [&folders](const std::string& folder) {
+        struct stat st;
+        if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) folders.push_back(folder);
+    };
     std::string bin = path.substr(0, slash);
-    if (bin.size() < 4 || bin.compare(bin.size() - 4, 4, "/bin") != 0) return "";
-    std::string folder = bin.substr(0, bin.size() - 4) + "/share/tredici/pictures";
-    struct stat st;
-    return ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? folder : "";
+    add_folder(bin.empty() ? "/" : bin);
+    if (bin.size() >= 4 && bin.compare(bin.size() - 4, 4, "/bin") == 0)
+        add_folder(bin.substr(0, bin.size() - 4) + "/share/tredici/pictures");
+    return folders;
 }

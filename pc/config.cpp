@@ -172,7 +172,7 @@ const std::vector<SettingDef> OWN_AFTER = {
      "the pictures folder's tredici folder", "where screenshots go",
      [](S& s, const std::string& v) { return path_value(v, s.shots); }},
     {"dir", "TREDICI_DIR", "FOLDER", "a folder that exists",
-     "the current folder, or the installed pictures when the program's picture is not there",
+     "the current folder; a picture not there is looked for beside the program, then among the installed ones",
      "the folder the program sees as its current one",
      [](S& s, const std::string& v) { return path_value(v, s.dir); }},
     {"terminal", "TREDICI_TERMINAL", "MODE", "auto, pixels, sextants, quadrants or half-blocks",

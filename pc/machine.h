@@ -95,7 +95,11 @@ public:
     // name of the program's taken there.
     const std::string& program_dir() const { return dir_; }
     std::string program_path(const char* name) const;
-    const std::string& installed_pictures();  // beside the installed program, or empty
+    // Where a file named alone is looked for when it is not in the current
+    // folder and no --dir was given, in order: the program's own folder
+    // (where a build puts the pictures it brings) and, for a program
+    // installed in PREFIX/bin, PREFIX/share/tredici/pictures.
+    const std::vector<std::string>& fallback_folders();
 
     std::uint64_t frames() const { return frames_; }
     const Frame& last_frame() const { return *frame_; }
@@ -144,9 +148,9 @@ private:
     bool headless_ = true;
     std::string headless_why_;  // why the display that was first choice could not be used, for the one line
     std::string dir_;
-    static std::string find_installed_pictures();
-    std::string installed_;
-    bool installed_looked_ = false;
+    static std::vector<std::string> find_fallback_folders();
+    std::vector<std::string> fallbacks_;
+    bool fallbacks_looked_ = false;
     bool finished_ = false;
     bool output_failed_ = false;
     bool told_failure_ = false;  // the display has been told a recording failed

@@ -67,8 +67,9 @@ std::string man_page(const pc_program& p, const char* version) {
     t += ".SH FILES\n"
          ".TP\n.I ./PICTURE.pcx\nThe picture the program reads (named under DESCRIPTION), from the current folder, "
          "or the one \\fB\\-\\-dir\\fR names.\n"
-         ".TP\n.I PREFIX/share/tredici/pictures/\nThe installed sample pictures, read when the current folder has "
-         "none.\n"
+         ".TP\n.I PROGRAM_FOLDER/PICTURE.pcx\nThe picture beside the program itself, read when the current "
+         "folder has none and \\fB\\-\\-dir\\fR names no folder.\n"
+         ".TP\n.I PREFIX/share/tredici/pictures/\nThe installed sample pictures, read when neither has it.\n"
          ".TP\n.I ~/Pictures/tredici/\nScreenshots (the XDG pictures folder's \\fItredici\\fR folder, made when "
          "needed), unless \\fB\\-\\-shots\\fR names another.\n";
     t += ".SH EXIT STATUS\n"

@@ -177,12 +177,12 @@ std::FILE* pc_fopen(const char* name) {
     };
     std::string path = m.program_path(name);
     std::FILE* f = plain(path);
-    // As DOS's APPEND made another folder's files visible: the installed
+    // As DOS found a program's files beside it, and APPEND made another
+    // folder's visible: the program's own folder, then the installed
     // pictures, when no folder was named and the file is not here.
-    if (!f && m.program_dir().empty()) {
-        std::string installed = m.installed_pictures();
-        if (!installed.empty() && std::strchr(name, '/') == nullptr) f = plain(installed + "/" + name);
-    }
+    if (!f && m.program_dir().empty() && std::strchr(name, '/') == nullptr)
+        for (const std::string& folder : m.fallback_folders())
+            if ((f = plain(folder + "/" + name))) break;
     return f;
 }
 

@@ -135,6 +135,41 @@ TEST_F(CommandLine, DirNamesTheFolderTheProgramSees) {
     EXPECT_NE(none.err.find("\"nowhere\""), std::string::npos) << none.err;
 }
 
+// A file named alone and not in the current folder is looked for beside the
+// program, then among the pictures installed with it; never when --dir
+// names a folder, and never in a folder that is neither.
+TEST_F(CommandLine, PicturesBesideTheProgramOrInstalledWithIt) {
+    struct Case {
+        const char* program;  // where razir is copied
+        const char* picture;  // where its picture lies
+        std::vector<std::string> args;
+        bool found;
+    };
+    const Case cases[] = {
+        {"build/razir", "build", {}, true},
+        {"prefix/bin/razir", "prefix/share/tredici/pictures", {}, true},
+        {"prefix/bin/razir", "prefix/bin", {}, true},
+        {"build/razir", "build", {"--dir=empty"}, false},
+        {"prefix/bin/razir", "prefix/share/tredici/pictures", {"--dir=empty"}, false},
+        {"build/razir", "pictures", {}, false},
+        {"elsewhere/razir", "prefix/share/tredici/pictures", {}, false},
+    };
+    fs::create_directories(dir / "empty");
+    int n = 0;
+    for (const Case& c : cases) {
+        fs::path root = dir / ("case" + std::to_string(n++));
+        fs::create_directories((root / c.program).parent_path());
+        fs::create_directories(root / c.picture);
+        fs::copy_file(RAZIR_BIN, root / c.program);
+        copy_picture(root / c.picture);
+        std::vector<std::string> args = c.args;
+        args.push_back("--keys=3");
+        ProgramRun r = run_program((root / c.program).string(), dir.string(), {"TREDICI_TIME=1000000"}, "", args);
+        EXPECT_EQ(r.status, 0) << c.program << " " << r.err;
+        EXPECT_EQ(r.out, c.found ? "" : "Errore: Impossibile trovare il file : fondo.pcx") << c.program << " " << c.picture;
+    }
+}
+
 TEST(Readme, SettingsTableIsTheOneTheProgramsUse) {
     std::ifstream in(std::string(SOURCE_DIR) + "/README.md");
     std::stringstream s;

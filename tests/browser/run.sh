@@ -96,7 +96,7 @@ headers razir.html | grep -qF "Cache-Control: no-cache" || { echo "FAIL razir.ht
 grep -q '<script>' "$work/site/razir.html" && { echo "FAIL razir.html has an inline script"; exit 1; }
 echo "the server: $wasm as application/wasm, brotli, cached for a year; the page revalidated; no inline script"
 mkdir -p "$node_dir"
-cp "$here/package.json" "$here/package-lock.json" "$here/page_test.mjs" "$node_dir/"
+cp "$here/package.json" "$here/package-lock.json" "$here/page_test.mjs" "$here/page_helpers.mjs" "$node_dir/"
 [ -d "$node_dir/node_modules/playwright-core" ] || (cd "$node_dir" && npm ci --no-audit --no-fund >/dev/null)
 node "$node_dir/page_test.mjs" "http://127.0.0.1:$port" "http://localhost:$other" "http://127.0.0.1:$strict" \
     "http://127.0.0.1:$broken" "http://127.0.0.1:$plain" "$work" test-refs
