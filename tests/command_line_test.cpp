@@ -166,7 +166,8 @@ TEST_F(CommandLine, PicturesBesideTheProgramOrInstalledWithIt) {
         args.push_back("--keys=3");
         ProgramRun r = run_program((root / c.program).string(), dir.string(), {"TREDICI_TIME=1000000"}, "", args);
         EXPECT_EQ(r.status, 0) << c.program << " " << r.err;
-        EXPECT_EQ(r.out, c.found ? "" : "Errore: Impossibile trovare il file : fondo.pcx") << c.program << " " << c.picture;
+        EXPECT_EQ(r.out, c.found ? "" : "Errore: Impossibile trovare il file : fondo.pcx")
+            << c.program << " " << c.picture;
     }
 }
 
