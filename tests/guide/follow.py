@@ -17,7 +17,8 @@ A block's info string says which install it belongs to and which file it is:
 What is changed from the text, and only this: `sudo ` is dropped (CI is
 root), apt-get install answers yes by itself, `git clone URL` clones the
 checkout under test, and a program run (a command that is a relative path,
-as build/bars) gets --host=headless --clock=virtual --keys=N --png=FILE.
+as build/bars) gets --host=headless --clock=virtual --mouse=on --keys=N
+--png=FILE (a reader has a mouse).
 
     tests/guide/follow.py CHECKOUT REFERENCE-BUILD WORK --route=packages|prefix [--node-dir=DIR]
 """
@@ -50,7 +51,7 @@ shown() {
     local at="$GUIDE_OUT/$shown_runs-$name"
     mkdir -p "$at"
     for keys in 36 72; do
-        "$program" "$@" --host=headless --clock=virtual --keys=$keys --png="$at/$keys.png" >"$at/$keys.out" ||
+        "$program" "$@" --host=headless --clock=virtual --mouse=on --keys=$keys --png="$at/$keys.png" >"$at/$keys.out" ||
             { echo "FAIL $program: status $?: $(cat "$at/$keys.out")"; exit 1; }
         [ ! -s "$at/$keys.out" ] || { echo "FAIL $program said: $(cat "$at/$keys.out")"; exit 1; }
         [ -s "$at/$keys.png" ] || { echo "FAIL $program: no picture"; exit 1; }
@@ -58,7 +59,7 @@ shown() {
     if [ -x "$GUIDE_REFERENCE/examples/$name" ]; then
         mkdir -p "$at/reference"
         (cd "$at/reference" && "$GUIDE_REFERENCE/examples/$name" --dir="$GUIDE_CHECKOUT/pictures" --host=headless \
-            --clock=virtual --keys=72 --png=72.png >/dev/null)
+            --clock=virtual --mouse=on --keys=72 --png=72.png >/dev/null)
         cmp -s "$at/72.png" "$at/reference/72.png" || { echo "FAIL $program: not the frame tredici's build shows"; exit 1; }
         echo "guide: $program shows the frame tredici's own build shows"
     else
@@ -139,14 +140,26 @@ bash "$GUIDE_CHECKOUT/tests/browser/own_page.sh" "$HOME/myprogram/build-web/site
     env.update(HOME=str(home), GUIDE_CHECKOUT=str(checkout), GUIDE_REFERENCE=str(reference), GUIDE_OUT=str(out),
                GUIDE_NODE_DIR=str(node_dir), NODE_PATH=env.get("NODE_PATH", "/usr/share/nodejs"))
     env.pop("PKG_CONFIG_PATH", None)
+    # What the commands print goes to guide.log; what the reader would look
+    # at (each block, each picture, the page) is said here too.
+    log = work / "guide.log"
+    said = re.compile(r"^(== |guide: |FAIL |myprogram \()")
     try:
-        status = subprocess.run(["bash", str(work / "guide.sh")], cwd=home, env=env).returncode
+        with open(log, "w") as kept:
+            run = subprocess.Popen(["bash", str(work / "guide.sh")], cwd=home, env=env, text=True,
+                                   stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+            for line in run.stdout:
+                kept.write(line)
+                if said.match(line):
+                    print(line, end="", flush=True)
+            status = run.wait()
     finally:
         if args.route == "packages":
             subprocess.run(["apt-get", "remove", "-y", "-qq", "libtredici-dev", "libtredici-hosts0", "libtredici0",
                             "tredici-data"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if status != 0:
-        print(f"the guide, followed on the {args.route} route, failed (the script: {work / 'guide.sh'})")
+        print("".join(log.read_text().splitlines(keepends=True)[-40:]), end="")
+        print(f"the guide, followed on the {args.route} route, failed (the script: {work / 'guide.sh'}, all it printed: {log})")
         return 1
     print(f"the guide and the template's README, followed on the {args.route} route: every command worked")
     return 0
