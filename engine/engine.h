@@ -103,10 +103,11 @@ extern std::uint16_t height;
 
 std::int16_t read_header(const char* filename);  // always 1
 // Loads the PCX `nomefile` from the program's folder (its current one, or
-// --dir) into virtualscreen and sets the palette to the picture's own, then
-// waits for a retrace (wait_retrace); it does not show it: copyscr to
-// physicalscreen does. 1 loaded; 0 failed, with "Errore: Impossibile
-// trovare il file : NAME" printed.
+// --dir; a name alone that is not there, from beside the program) into
+// virtualscreen and sets the palette to the picture's own, then waits for a
+// retrace (wait_retrace); it does not show it: copyscr to physicalscreen
+// does. 1 loaded; 0 failed, with "Errore: Impossibile trovare il file :
+// NAME" printed.
 std::int16_t pcx(const char* nomefile);
 // As pcx (the palette set, a retrace waited for), but pixels of colour
 // `col_trasp` leave virtualscreen as it was; the result is shown (copied to

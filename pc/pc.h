@@ -59,8 +59,11 @@ struct pc_regs {
 };
 void int86(std::uint8_t vector, const pc_regs* in, pc_regs* out);  // interrupt `vector` with `in`; `out` after it
 
-// Console: is a key waiting, and read one (no echo). getch() yields 0 first
-// for an extended key, then its scan code, as the DOS C library did.
+// Console: kbhit() says at once whether a key is waiting (nonzero) and
+// takes nothing; getch() takes the next key, waiting (the display kept
+// running) until one comes, with no echo: its character, or for an extended
+// key (arrows, F1-F12, Alt with a letter) 0 first and its scan code at the
+// next call, as the DOS C library did.
 int kbhit();
 int getch();
 

@@ -6,8 +6,8 @@
 # --static); linked with the hosts, with the engine alone (which must pull in
 # no host library: ldd says), and with the testing face (a test of the
 # program's own frame). Each then runs headless, linked as it was asked to be.
-# Then the template and the examples as a person copies them, and the guide's
-# two programs as it gives them.
+# Then the template as a person copies it. (The guide and the installed
+# examples, as a reader follows the guide: tests/guide/follow.py.)
 #   tests/consumer/run.sh SOURCE WORK [--installed]   (--installed: the installed libtredici-dev only)
 set -euo pipefail
 src=$(realpath "$1") work=$2
@@ -65,26 +65,6 @@ template() {  # NAME [cmake arguments...]: the template project, built and its t
     [ -s "$work/$name.png" ] || { echo "$name: the template's program showed nothing"; exit 1; }
     echo "template ($name): built, tested and ran"
 }
-guide() {  # PREFIX ("": where pkg-config looks itself): the guide's two programs, as a reader copies them
-    local prefix=$1 dir="$work/guide${1:+-prefix}"
-    mkdir -p "$dir"
-    python3 - "$src/docs/GUIDE.md" "$dir" <<'PY'
-import re, sys
-blocks = re.findall(r"```cpp\n(.*?)```", open(sys.argv[1]).read(), re.S)
-open(sys.argv[2] + "/main.cpp", "w").write(blocks[0])
-open(sys.argv[2] + "/test.cpp", "w").write(blocks[1])
-PY
-    local pc="${prefix:+$prefix/lib/pkgconfig}"
-    # shellcheck disable=SC2046  # pkg-config's flags are words
-    c++ -std=c++20 -o "$dir/bars" "$dir/main.cpp" $(PKG_CONFIG_PATH="$pc" pkg-config --cflags --libs tredici-hosts)
-    # shellcheck disable=SC2046
-    c++ -std=c++20 -o "$dir/bars_test" "$dir/test.cpp" $(PKG_CONFIG_PATH="$pc" pkg-config --cflags --libs tredici-testing) \
-        -lgtest -lgtest_main -pthread
-    LD_LIBRARY_PATH="${prefix:+$prefix/lib}" TREDICI_HOST=headless TREDICI_KEYS=3 TREDICI_PNG="$dir/bars.png" "$dir/bars"
-    [ -s "$dir/bars.png" ] || { echo "the guide's program showed nothing"; exit 1; }
-    LD_LIBRARY_PATH="${prefix:+$prefix/lib}" "$dir/bars_test" >/dev/null || { echo "the guide's test failed"; exit 1; }
-    echo "the guide's program and test: built as it says and ran"
-}
 build() {  # NAME HOW WITH [cmake arguments...]
     local name=$1 how=$2 with=$3
     shift 3
@@ -102,14 +82,6 @@ if [ "${1:-}" != "" ] && [ "${3:-}" = "--installed" ]; then
         compile "installed-compiler-flags-static-$with" "" $with --static
     done
     template installed-template
-    # The installed examples, built as they lie there.
-    cp -r /usr/share/doc/tredici/examples "$work/installed-examples-source"
-    rm -rf "$work/installed-examples-source/template"
-    cmake -S "$work/installed-examples-source" -B "$work/installed-examples" -G Ninja >/dev/null
-    cmake --build "$work/installed-examples" >/dev/null
-    TREDICI_HOST=headless TREDICI_KEYS=5 "$work/installed-examples/plasma" >/dev/null
-    echo "examples (installed): built and ran"
-    guide ""
     exit 0
 fi
 # Shared libraries (SDL2 found by its CMake config, and by pkg-config), and
@@ -132,7 +104,6 @@ done
 template template-shared -DCMAKE_PREFIX_PATH="$work/prefix-config"
 template template-static -DCMAKE_PREFIX_PATH="$work/prefix-static"
 template template-checkout -DTREDICI_SOURCE="$src"
-guide "$work/prefix-config"
 build subdirectory subdirectory hosts -DTREDICI_SOURCE="$src"
 build subdirectory-engine subdirectory engine -DTREDICI_SOURCE="$src"
 for with in hosts engine testing; do
