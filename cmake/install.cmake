@@ -22,7 +22,7 @@ install(DIRECTORY template DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tredici/exam
 # The sample pictures by name (nothing else that may lie in the folder), a
 # package of their own: the programs need them, the examples read them.
 set(TREDICI_PICTURES_INSTALL_DIR ${CMAKE_INSTALL_DATADIR}/tredici/pictures)
-install(FILES pictures/fondo.pcx pictures/imm5.pcx pictures/vista.pcx
+install(FILES pictures/fondo.pcx pictures/imm5.pcx pictures/vista.pcx pictures/walker.pcx
         DESTINATION ${TREDICI_PICTURES_INSTALL_DIR} COMPONENT pictures)
 install(EXPORT trediciTargets NAMESPACE tredici:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/tredici
         COMPONENT development)

@@ -71,6 +71,7 @@ Exec=${demo}
 Icon=tredici-${demo}
 Terminal=false
 Categories=Game;ArcadeGame;
+Keywords=demo;VGA;mode 13h;DOS;retro;bouncing balls;
 StartupWMClass=${demo}
 ")
     install(FILES ${icon} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)

@@ -44,10 +44,6 @@ The 256-colour PCX pictures that the tredici demos fly over and the engine's
 examples read, in share/tredici/pictures, where installed programs find
 them and the examples' builds take them from.")
 
-# Each shared library's package gets a shlibs file (and ldconfig triggers),
-# so that packages of programs built on it depend on it by itself.
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_NAME libtredici${TREDICI_SOVERSION})
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBRARY_DESCRIPTION "VGA mode 13h engine: shared library
@@ -61,19 +57,35 @@ The displays and recorders of the tredici PC as a shared library: a window
 (SDL2), a terminal (sixels, kitty pictures or text cells), and recordings
 as PNG frames, GIF and video, for mode 13h programs built on tredici.")
 
-# The shared libraries' packages have the loader's cache refreshed by a
-# trigger, as Debian asks, and no maintainer scripts. CPack writes scripts
-# that call ldconfig unless postinst and postrm are among the extra control
-# files, and leaves out the ones named there that do not exist: so they are
-# named and not there (lintian in CI says at once if that ever changes).
-foreach(component LIBRARY HOSTS_LIBRARY)
-  set(CPACK_DEBIAN_${component}_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/library/triggers
-      ${PROJECT_SOURCE_DIR}/packaging/library/none/postinst ${PROJECT_SOURCE_DIR}/packaging/library/none/postrm)
+# The shared libraries' packages: a shlibs file each, so that a package of
+# a program built on them depends on them by itself, at this version or any
+# later one of the same SONAME (its promise); the loader's cache refreshed by
+# a trigger, as Debian asks, and no maintainer scripts. CPack would write
+# ldconfig scripts for any package whose dependencies it works out, so for
+# these two dpkg-shlibdeps is run at packaging time by
+# cmake/package_depends.cmake instead.
+set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_SHLIBDEPS OFF)
+foreach(entry "LIBRARY|tredici|${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME}"
+              "HOSTS_LIBRARY|tredici-hosts|${CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_NAME}")
+  string(REPLACE "|" ";" parts "${entry}")
+  list(GET parts 0 component)
+  list(GET parts 1 library)
+  list(GET parts 2 package)
+  set(control ${CMAKE_BINARY_DIR}/packaging/${package})
+  file(WRITE ${control}/shlibs "lib${library} ${TREDICI_SOVERSION} ${package} (>= ${PROJECT_VERSION})\n")
+  set(CPACK_DEBIAN_${component}_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/library/triggers ${control}/shlibs)
 endforeach()
-# The hosts library needs the engine's, which dpkg-shlibdeps finds in the
-# build (it is not installed yet) but knows no package of: named here.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR})
-set(CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_DEPENDS "${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME} (= ${PROJECT_VERSION})")
+if(TREDICI_SHARED)
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/depends.cmake CONTENT "set(TREDICI_LIBRARY_FILE \"$<TARGET_FILE:tredici_library>\")
+set(TREDICI_HOSTS_LIBRARY_FILE \"$<TARGET_FILE:tredici_hosts_library>\")
+set(TREDICI_VERSION \"${PROJECT_VERSION}\")
+set(TREDICI_LIBRARY_PACKAGE \"${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME}\")
+set(TREDICI_PACKAGING \"${CMAKE_BINARY_DIR}/packaging\")
+")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_depends.cmake)
+set(CPACK_TREDICI_DEPENDS_FILE ${CMAKE_BINARY_DIR}/packaging/depends.cmake)
+endif()
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtredici-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)

@@ -134,6 +134,7 @@ void Machine::retrace(std::uint64_t number, bool show) {
         keyboard.push(0x01, 27);  // Esc
         ++next_key_;
     }
+    if (on_retrace_) on_retrace_(number);
     pump();
     if (hold_frame_ && number >= hold_frame_) {
         // Held: the picture stays until a key comes (which the program then gets).

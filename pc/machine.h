@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <functional>
 #include <vector>
 
 #include "pc/clock.h"
@@ -143,6 +144,7 @@ private:
     std::unique_ptr<pc_host::Display> display_;
     std::vector<std::unique_ptr<pc_host::Recorder>> recorders_;
     std::vector<std::uint64_t> key_frames_;
+    std::function<void(std::uint64_t)> on_retrace_;  // a test's, after each retrace's picture
     std::size_t next_key_ = 0;
     std::uint64_t hold_frame_ = 0;
     bool headless_ = true;

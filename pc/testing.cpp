@@ -1,6 +1,7 @@
 #include "pc/testing.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "pc/machine.h"
 
@@ -12,6 +13,7 @@ struct MachineTesting {
     static bool& tracing() { return machine().tracing_; }
     static std::vector<pc_trace::Event>& events() { return machine().events_; }
     static std::vector<std::uint64_t>& event_dots() { return machine().event_dots_; }
+    static std::function<void(std::uint64_t)>& on_retrace() { return machine().on_retrace_; }
 };
 
 namespace pc_test {
@@ -28,6 +30,7 @@ std::uint64_t frames() { return machine().frames(); }
 void queue_key(std::uint8_t scan, std::uint8_t ch) { machine().keyboard.push(scan, ch); }
 int keys_waiting() { return machine().keyboard.count(); }
 void key_after_frames(std::uint64_t frame) { machine().schedule_key(frame); }
+void on_retrace(std::function<void(std::uint64_t frame)> call) { MachineTesting::on_retrace() = std::move(call); }
 
 void set_heap_budget(long long bytes) { machine().heap.set_budget(bytes); }
 std::size_t heap_in_use() { return machine().heap.in_use(); }

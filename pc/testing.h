@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ void queue_key(std::uint8_t scan, std::uint8_t ch);
 int keys_waiting();  // keys in the buffer now
 // Schedule a key press (Esc) once `frame` retraces have begun.
 void key_after_frames(std::uint64_t frame);
+// `call` at every retrace from now on (until reset), once its picture is
+// made: a test that plays, looking at last_frame() and queueing keys.
+void on_retrace(std::function<void(std::uint64_t frame)> call);
 
 // Heap: allocations fail once `bytes` in all would be in use (-1: no limit).
 void set_heap_budget(long long bytes);

@@ -9,7 +9,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 native=$(realpath -m "${1:-$root/build}") web=$(realpath -m "${2:-$root/build-web}")
 # Debian's emscripten finds its optimizer's modules here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-examples="plasma starfield fire scroller paint rotozoom crossfade"
+# Every example (one file each in examples/).
+examples=$(cd "$root/examples" && ls ./*.cpp | sed 's|^\./||; s|\.cpp$||' | tr '\n' ' ')
 if [ ! -x "$native/razir/razir" ] || [ ! -x "$native/examples/crossfade" ]; then
     cmake -S "$root" -B "$native" >/dev/null
     # shellcheck disable=SC2086  # the examples' names are words
@@ -23,7 +24,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # (The examples' too, with the mouse driver there, as in a page.)
 entries="razir/razir:fondo.pcx razir/urti:fondo.pcx davuz/davuz:imm5.pcx showcase/showcase:vista.pcx"
-for example in $examples; do entries="$entries examples/$example:fondo.pcx,vista.pcx"; done
+for example in $examples; do entries="$entries examples/$example:fondo.pcx,vista.pcx,walker.pcx"; done
 for entry in $entries; do
     binary=${entry%%:*} pictures=${entry#*:} program=$(basename "${entry%%:*}")
     mkdir -p "$work/$program"

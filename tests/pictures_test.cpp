@@ -222,8 +222,8 @@ TEST(PictureTool, APngIsReadFromTheFileThatWasChecked) {
     const pid_t swapper = ::fork();
     if (swapper == 0) {
         for (;;) {
-            ::link((dir / "a.png").c_str(), spare.c_str());
-            ::rename(spare.c_str(), name.c_str());
+            // Each step may fail as the other side races it: that is the point.
+            if (::link((dir / "a.png").c_str(), spare.c_str()) == 0) ::rename(spare.c_str(), name.c_str());
             ::mkfifo(spare.c_str(), 0600);
             ::rename(spare.c_str(), name.c_str());
         }

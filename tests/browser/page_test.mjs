@@ -5,7 +5,8 @@
 //    in the live status line, Start again takes focus, nothing is logged.
 //  - Keys: browser shortcuts and history keys stay the browser's, Tab leaves
 //    the picture for the buttons, Enter on a button is the button's, the keypad
-//    is a key; a phone's tap on the on-screen End ends razir.
+//    is a key; a phone's tap on the on-screen End ends razir; the game
+//    squash played by touch from its start to its end.
 //  - A picture of one's own (PCX and PNG) gives the frame the native program
 //    shows over what the picture tool makes of it; a file that is not a
 //    picture, or is too large, is said.
@@ -62,7 +63,7 @@ for (const [kind, b] of Object.entries(browsers)) {
 }
 
 // --- the examples: each page shows the native frame, then ends on Esc -------
-const examples = ["plasma", "starfield", "fire", "scroller", "paint", "rotozoom", "crossfade"];
+const examples = process.env.EXAMPLES.trim().split(/\s+/);  // every example, from run.sh
 for (const example of examples) {
   const page = await open(`${base}/${example}.html?${held72}&mouse=on`);
   await held(page);
@@ -73,7 +74,7 @@ for (const example of examples) {
   // paint shows the mouse pointer, which the page draws over the picture and a recording leaves out.
   if (result.differ > (example === "paint" ? 256 : 0)) fail(`${example}: not the native frame`);
   // Only a program that reads a picture has one to replace.
-  if (chooser !== ["scroller", "rotozoom", "crossfade"].includes(example)) fail(`${example}: the chooser is wrong`);
+  if (chooser !== ["scroller", "rotozoom", "crossfade", "walker"].includes(example)) fail(`${example}: the chooser is wrong`);
   await page.keyboard.press("Escape");
   await ended(page);
   const status = await page.evaluate(() => window.tredici.status);
@@ -160,6 +161,52 @@ async function screenshot(page, program) {
   await page.tap('#touch-keys button[data-key="Escape"]');
   await ended(page);
   console.log("razir on a phone: a tap on End ends it");
+  await page.context().close();
+}
+
+{
+  // The game on a phone, by touch alone: Next serves, and the first return
+  // puts the score up; the arrows move the bat; balls missed and served
+  // again until the game is over; End ends it.
+  const page = await open(`${base}/squash.html`, devices["Pixel 5"]);
+  await page.waitForFunction(() => window.tredici && window.tredici.frames > 0, null, {timeout: 30000});
+  await page.waitForTimeout(500);  // the start screen drawn whole
+  const look = () => page.evaluate(() => {
+    const p = window.tredici.rgba, is = (x, y, r, g, b) => p[(y * 320 + x) * 4] === r && p[(y * 320 + x) * 4 + 1] === g && p[(y * 320 + x) * 4 + 2] === b;
+    const text = (x0, y0, x1, y1) => { let n = 0; for (let y = y0; y < y1; ++y) for (let x = x0; x < x1; ++x) n += is(x, y, 81, 255, 121); return n; };
+    let ball = null;
+    for (let y = 24; y < 200 && !ball; ++y) for (let x = 4; x < 316; ++x) if (is(x, y, 255, 255, 255)) { ball = [x, y]; break; }
+    let bat = -1;
+    for (let x = 4; x < 316 && bat < 0; ++x) if (is(x, 187, 255, 210, 40)) bat = x;
+    let score = "";
+    for (let y = 4; y < 14; ++y) for (let x = 6; x < 90; ++x) score += is(x, y, 81, 255, 121) ? 1 : 0;
+    return {ball, bat, score, space: text(110, 110, 210, 145), over: text(80, 75, 240, 105)};
+  });
+  const tap = (key) => page.tap(`#touch-keys button[data-key="${key}"]`);
+  const first = await look();
+  if (first.space < 100) fail("squash: no SPACE on the start screen");
+  await tap("Enter");
+  let scored = false;
+  for (let i = 0; i < 100 && !scored; ++i) { await page.waitForTimeout(100); scored = (await look()).score !== first.score; }
+  if (!scored) fail("squash: a serve by touch, and the score never went up");
+  const before = (await look()).bat;
+  for (let i = 0; i < 3; ++i) await tap("ArrowLeft");
+  await page.waitForTimeout(200);
+  const after = (await look()).bat;
+  if (!(after < before)) fail(`squash: the bat did not go left by touch (${before} to ${after})`);
+  let over = false, serves = 1;
+  for (let i = 0; i < 600 && !over; ++i) {
+    await page.waitForTimeout(100);
+    const now = await look();
+    over = now.over > 200;
+    if (!over && now.ball && now.ball[1] === 182 && now.space > 100) { await tap("Enter"); ++serves; }
+  }
+  console.log(`squash on a phone: served ${serves} times by touch, the score went up, ${over ? "the game ended" : "no end"}`);
+  if (!over) fail("squash: the game never ended");
+  await tap("Escape");
+  await ended(page);
+  if (await page.evaluate(() => window.tredici.status) !== 0) fail("squash: End did not end it with status 0");
+  if (page.errors.length) fail(`squash: errors in the console: ${page.errors.join(" | ")}`);
   await page.context().close();
 }
 

@@ -28,9 +28,11 @@ for entry in razir/razir:fondo.pcx razir/urti:fondo.pcx davuz/davuz:imm5.pcx sho
 done
 # The examples' frames of retrace 72 on the virtual clock (some wait by the
 # calendar, which the real clock would make vary), with the mouse driver.
-for example in plasma starfield fire scroller paint rotozoom crossfade; do
+examples=$(cd "$root/examples" && ls ./*.cpp | sed 's|^\./||; s|\.cpp$||' | tr '\n' ' ')
+export EXAMPLES=$examples  # for page_test.mjs
+for example in $examples; do
     mkdir -p "$work/$example/frames"
-    cp "$pictures/fondo.pcx" "$pictures/vista.pcx" "$work/$example/"
+    cp "$pictures/fondo.pcx" "$pictures/vista.pcx" "$pictures/walker.pcx" "$work/$example/"
     (cd "$work/$example" && env -u DISPLAY TREDICI_HOST=headless TREDICI_CLOCK=virtual TREDICI_TIME=1000000 \
         TREDICI_MOUSE=on TREDICI_KEYS=80 TREDICI_PNG_FRAMES=frames "$native/examples/$example")
     cp "$work/$example/frames/frame-000072.png" "$work/site/test-refs/$example.png"
