@@ -55,9 +55,9 @@ void box(int x, int y, int w, int h, std::int8_t colour, byte* screen) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    pc_arguments(argc, argv,
-                 {"squash", "a bat, a ball and three walls: a small game",
-                  "Space serves, the arrows move the bat, Esc ends."});
+    pc_arguments(
+        argc, argv,
+        {"squash", "a bat, a ball and three walls: a small game", "Space serves, the arrows move the bat, Esc ends."});
     if (create_screen(2) == 1) return 1;
     set_vga_mode();
     change_pal(WALL, 20, 24, 40);
