@@ -48,6 +48,12 @@ class Tredici {
     this.files = body.dataset;
     this.ownKey = `tredici-picture-${this.program}`;
     this.embed = address.get("embed") === "1";
+    // In another page's frame the keys stay where the visitor is typing
+    // until the picture is clicked or tapped, or the page around asks.
+    this.inFrame = window.parent !== window;
+    this.focusHint = document.getElementById("focus-hint");
+    this.touches = new Map();  // each finger on the picture: where it was last
+    this.twoFingers = false;
     this.stage = document.getElementById("stage");
     this.statusLine = document.getElementById("status");
     this.log = document.getElementById("log");
@@ -69,17 +75,26 @@ class Tredici {
     this.options = {scale: 0, integer: false, square: false, pauseUnfocused: false, crt: false};
     if (this.embed) document.body.classList.add("embed");
     this.screen.addEventListener("keydown", (e) => this.keydown(e));
+    this.screen.addEventListener("focus", () => { this.focusHint.hidden = true; });
+    this.screen.addEventListener("blur", () => { this.focusHint.hidden = !this.inFrame || this.status !== null || !this.frames; });
+    window.addEventListener("message", (e) => {
+      if (e.source === window.parent && e.data && e.data.tredici === "focus") this.screen.focus();
+    });
     window.addEventListener("resize", () => this.draw());
+    // The stage changes size with the keys beside it, full screen and turns.
+    if (window.ResizeObserver) new ResizeObserver(() => this.draw()).observe(this.stage);
     document.addEventListener("fullscreenchange", () => this.draw());
     this.screen.addEventListener("pointermove", (e) => this.move(e));
     this.screen.addEventListener("pointerdown", (e) => this.press(e));
     this.screen.addEventListener("pointerup", (e) => this.press(e));
+    this.screen.addEventListener("pointercancel", (e) => this.press(e));
     this.screen.addEventListener("click", () => this.lockPointer());
     this.screen.addEventListener("contextmenu", (e) => e.preventDefault());
     this.button("fullscreen", () => this.fullScreen());
     this.button("screenshot", () => this.screenshot());
     this.button("pause", () => this.togglePause());
-    if (!document.fullscreenEnabled) document.getElementById("fullscreen").hidden = true;
+    this.button("touch-fullscreen", () => this.fullScreen());
+    if (!document.fullscreenEnabled) document.getElementById("fullscreen").hidden = document.getElementById("touch-fullscreen").hidden = true;
     // A picture of one's own, chosen or dropped: kept for this tab and read
     // by the program in place of the sample, from the start.
     const chooser = document.getElementById("picture");
@@ -116,9 +131,29 @@ class Tredici {
     for (const b of keys.querySelectorAll("button[data-key]")) {
       b.addEventListener("click", () => {
         if (b.dataset.key === "Pause") this.togglePause();
-        else if (this.status === null && !this.userPaused) this.keys.push(keyForName(b.dataset.key));
+        else this.give(keyForName(b.dataset.key));
       });
     }
+    // Keyboard opens the phone's own keyboard: what it types goes to the
+    // program as characters (a phone's keyboard says little in its key
+    // events), the keys without a character as keys.
+    const typing = document.getElementById("typing");
+    this.button("keyboard", () => typing.focus());
+    typing.addEventListener("input", () => {
+      for (const c of typing.value) this.give(CHARACTER | c.codePointAt(0));
+      typing.value = "";
+    });
+    typing.addEventListener("keydown", (e) => {
+      const k = keyFor(e);
+      if (!k || !k.key || k.key & CHARACTER) return;  // a character comes by input
+      e.preventDefault();
+      this.give(k.key);
+    });
+  }
+
+  // A key for the program, unless it has ended or is paused.
+  give(key) {
+    if (this.status === null && !this.userPaused) this.keys.push(key);
   }
 
   configure(o) {
@@ -169,7 +204,8 @@ class Tredici {
       this.firstFrame = performance.now();
       this.loading.hidden = true;
       this.say(`${this.program} is running. ${this.files.keys}`);
-      if (document.activeElement === document.body || !document.activeElement) this.screen.focus();
+      if (this.inFrame) this.focusHint.hidden = document.activeElement === this.screen;
+      else if (document.activeElement === document.body || !document.activeElement) this.screen.focus();
     }
     if (!this.painting) {
       this.painting = true;
@@ -207,7 +243,7 @@ class Tredici {
     if (k.page === "fullscreen") this.fullScreen();
     else if (k.page === "screenshot") this.screenshot();
     else if (k.page === "pause") this.togglePause();
-    else if (!this.userPaused) this.keys.push(k.key);
+    else this.give(k.key);
   }
 
   nextKey() { return this.keys.length ? this.keys.shift() : -1; }
@@ -231,10 +267,19 @@ class Tredici {
   }
 
   // The pointer's motion in mickeys: two a picture pixel, as in the window.
+  // A finger moves it as on a touchpad, from where it is, by how far the
+  // finger goes (one finger only: two are a press of the right button).
   move(e) {
+    let moveX = e.movementX, moveY = e.movementY;
+    if (e.pointerType === "touch") {
+      const last = this.touches.get(e.pointerId);
+      if (!last || this.touches.size > 1) return;
+      [moveX, moveY] = [e.clientX - last[0], e.clientY - last[1]];
+      this.touches.set(e.pointerId, [e.clientX, e.clientY]);
+    }
     const r = this.screen.getBoundingClientRect();
-    this.pointer.restX += e.movementX * 320 / r.width * 2;
-    this.pointer.restY += e.movementY * 200 / r.height * 2;
+    this.pointer.restX += moveX * 320 / r.width * 2;
+    this.pointer.restY += moveY * 200 / r.height * 2;
     const mx = Math.trunc(this.pointer.restX), my = Math.trunc(this.pointer.restY);
     this.pointer.restX -= mx;
     this.pointer.restY -= my;
@@ -242,9 +287,19 @@ class Tredici {
     this.pointer.dy += my;
   }
 
+  // The buttons. A finger is the left button; a second finger on the
+  // picture makes the touch the right button until every finger is lifted.
   press(e) {
-    if (e.pointerType === "touch") e.preventDefault();
-    this.pointer.buttons = e.buttons & 7;
+    if (e.pointerType !== "touch") {
+      this.pointer.buttons = e.buttons & 7;
+      return;
+    }
+    e.preventDefault();
+    if (e.type === "pointerdown") this.touches.set(e.pointerId, [e.clientX, e.clientY]);
+    else this.touches.delete(e.pointerId);
+    if (this.touches.size >= 2) this.twoFingers = true;
+    else if (this.touches.size === 0) this.twoFingers = false;
+    this.pointer.buttons = this.touches.size === 0 ? 0 : this.twoFingers ? 2 : 1;
   }
 
   // A program with a mouse gets the pointer itself (the desktop's arrow gone
@@ -264,6 +319,7 @@ class Tredici {
       this.pointer.driver = driver;
       this.pointer.visible = visible;
       this.screen.classList.toggle("own-pointer", driver && visible);
+      document.getElementById("two-fingers").hidden = !driver;
     }
     const p = {dx: this.pointer.dx, dy: this.pointer.dy, buttons: this.pointer.buttons};
     this.pointer.dx = this.pointer.dy = 0;
@@ -283,7 +339,8 @@ class Tredici {
 
   fullScreen() {
     if (!document.fullscreenEnabled) return;
-    const done = document.fullscreenElement ? document.exitFullscreen() : this.stage.requestFullscreen();
+    // The picture and its keys together: a phone in full screen keeps them.
+    const done = document.fullscreenElement ? document.exitFullscreen() : document.getElementById("player").requestFullscreen();
     if (done && done.catch) done.catch((e) => this.say(`Full screen was refused (${e.message})`));
   }
 
@@ -326,14 +383,24 @@ class Tredici {
     this.status = status;
     if (document.pointerLockElement) document.exitPointerLock();
     this.loading.hidden = true;
-    this.say(status === 0 ? `${this.program} has ended. ` : `${this.program} has ended with status ${status}. `);
+    const said = status === 0 ? `${this.program} has ended.` : `${this.program} has ended with status ${status}.`;
+    this.say(said);
+    this.focusHint.hidden = true;
+    // Said over the picture too (an embed or a phone held sideways shows no
+    // status line), with the way to start again.
+    const over = document.createElement("div");
+    over.id = "ended";
+    const text = document.createElement("p");
+    text.textContent = said;
     const again = document.createElement("button");
     again.id = "again";
     again.type = "button";
     again.textContent = "Start again";
     again.addEventListener("click", () => location.reload());
-    this.statusLine.appendChild(again);
-    again.focus();
+    over.append(text, again);
+    this.stage.appendChild(over);
+    // Focus moves only within a page that has it: a frame does not take it from the page around.
+    if (!this.inFrame || document.hasFocus()) again.focus();
     if (this.embed && window.parent !== window)
       window.parent.postMessage({tredici: "ended", program: this.program, status}, "*");
   }

@@ -19,5 +19,7 @@ python3 "$here/../../scripts/serve-web.py" "$work/site" "$port" >"$work/server.l
 for _ in $(seq 50); do curl -sf "http://127.0.0.1:$port/$program.html" >/dev/null && break; sleep 0.1; done
 mkdir -p "$node_dir"
 cp "$here/package.json" "$here/package-lock.json" "$here/page_helpers.mjs" "$here/own_page_test.mjs" "$node_dir/"
-[ -d "$node_dir/node_modules/playwright-core" ] || (cd "$node_dir" && npm ci --no-audit --no-fund >/dev/null)
+# Installed again whenever the lock file has changed.
+cmp -s "$node_dir/package-lock.json" "$node_dir/installed-lock.json" 2>/dev/null ||
+    { (cd "$node_dir" && npm ci --no-audit --no-fund >/dev/null) && cp "$node_dir/package-lock.json" "$node_dir/installed-lock.json"; }
 node "$node_dir/own_page_test.mjs" "http://127.0.0.1:$port" "$program" "test-refs/$program.png"

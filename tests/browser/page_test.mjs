@@ -210,6 +210,143 @@ async function screenshot(page, program) {
   await page.context().close();
 }
 
+// --- a guest on another site's page ------------------------------------------
+for (const how of ["click", "message"]) {
+  // The visitor types in the page's box while the demo loads in a frame from
+  // another origin: every letter stays in the box, the demo says a click
+  // gives it the keys, and takes them only when clicked (or asked).
+  const src = encodeURIComponent(`${base}/razir.html?embed=1&${held72}`);
+  const page = await open(`${otherOrigin}/${refs}/embed-box.html?src=${src}`);
+  await page.waitForSelector("#box:focus");
+  await page.keyboard.type("abc", {delay: 200});
+  const frame = await (await page.waitForSelector("#frame")).contentFrame();
+  await frame.waitForFunction(() => window.tredici && window.tredici.frames > 0, null, {timeout: 30000});
+  await page.keyboard.type("de", {delay: 100});
+  const [box, status, hint] = await Promise.all([page.inputValue("#box"), frame.evaluate(() => window.tredici.status),
+    frame.evaluate(() => !document.getElementById("focus-hint").hidden)]);
+  console.log(`embedded beside a search box: the box has "${box}", the demo ${status === null ? "runs" : "ended"}, ` +
+              `the hint ${hint ? "shown" : "hidden"}`);
+  if (box !== "abcde" || status !== null || !hint) fail("embedded: the demo took keys it was not given");
+  if (how === "click") await page.click("#frame");
+  else await page.evaluate(() => window.askForKeys());
+  await frame.waitForFunction(() => document.activeElement && document.activeElement.id === "screen", null, {timeout: 5000})
+    .catch(() => fail(`embedded: a ${how} does not give the demo the keys`));
+  await page.keyboard.press("KeyQ");
+  await page.waitForFunction(() => window.messages.length > 0, null, {timeout: 20000});
+  const over = await frame.evaluate(() => { const e = document.getElementById("ended"); return e && e.offsetHeight > 0 ? e.textContent : ""; });
+  console.log(`embedded, given the keys by a ${how}: ended, and says "${over}" over the picture`);
+  if (!over.includes("razir has ended.") || !over.includes("Start again")) fail("embedded: the end is not shown");
+  if (page.errors.length) fail(`embedded: errors ${page.errors.join(" | ")}`);
+  await page.context().close();
+}
+
+// --- phones: sideways, in full screen, every program's keys ------------------
+for (const phone of ["Pixel 5 landscape", "iPhone 12 landscape"]) {
+  const page = await open(`${base}/razir.html?${held72}`, devices[phone]);
+  await held(page);
+  const [h, vh, keysBeside] = await page.evaluate(() => {
+    const c = document.getElementById("screen").getBoundingClientRect(), k = document.getElementById("touch-keys").getBoundingClientRect();
+    return [c.height, window.innerHeight, !document.getElementById("touch-keys").hidden && k.left >= c.right - 1];
+  });
+  console.log(`${phone}: the picture ${Math.round(100 * h / vh)} % of the height, the keys ${keysBeside ? "beside it" : "elsewhere"}`);
+  if (h < 0.6 * vh || !keysBeside) fail(`${phone}: the picture is small, or the keys are not beside it`);
+  await page.context().close();
+}
+{
+  // Full screen on a phone held sideways: the keys go with the picture and work.
+  const page = await open(`${base}/razir.html?${held72}`, devices["Pixel 5 landscape"]);
+  await held(page);
+  await page.tap("#touch-fullscreen");
+  await page.waitForFunction(() => document.fullscreenElement !== null, null, {timeout: 5000});
+  const [full, shown] = await page.evaluate(() => {
+    const b = document.querySelector('#touch-keys button[data-key="Escape"]').getBoundingClientRect();
+    return [document.fullscreenElement.id, b.width > 0 && b.bottom <= window.innerHeight && b.right <= window.innerWidth];
+  });
+  await page.tap('#touch-keys button[data-key="Pause"]');
+  const paused = await page.evaluate(() => window.tredici.userPaused);
+  await page.tap('#touch-keys button[data-key="Pause"]');
+  await page.tap('#touch-keys button[data-key="Escape"]');
+  await ended(page);
+  console.log(`Pixel 5 landscape in full screen: #${full}, the keys ${shown ? "shown" : "gone"}, Pause ${paused ? "pauses" : "does nothing"}, End ends`);
+  if (full !== "player" || !shown || !paused) fail("full screen on a phone leaves no keys");
+  await page.context().close();
+}
+{
+  // paint by touch: a finger drawn across paints, two fingers are the right button (the
+  // next colour, in the corner), and the phone's keyboard types C, which clears.
+  const page = await open(`${base}/paint.html?${held72}&mouse=on`, devices["Pixel 5"]);
+  await held(page);
+  await page.keyboard.press("Space");  // past the hold
+  const look = () => page.evaluate(() => {
+    const p = window.tredici.rgba;
+    let painted = 0;
+    for (let y = 10; y < 200; ++y) for (let x = 10; x < 320; ++x) painted += p[(y * 320 + x) * 4] > 60 ? 1 : 0;
+    return {painted, corner: [p[4 * 321], p[4 * 321 + 1], p[4 * 321 + 2]].join(",")};
+  });
+  const before = await look();
+  const r = await page.evaluate(() => { const c = document.getElementById("screen").getBoundingClientRect(); return [c.x + c.width / 2, c.y + c.height / 2]; });
+  const cdp = await page.context().newCDPSession(page);
+  const touch = (points) => cdp.send("Input.dispatchTouchEvent", {type: points.length ? "touchStart" : "touchEnd", touchPoints: points});
+  await touch([{x: r[0], y: r[1]}]);
+  for (let i = 1; i <= 10; ++i) {
+    await cdp.send("Input.dispatchTouchEvent", {type: "touchMove", touchPoints: [{x: r[0] + 8 * i, y: r[1] + 4 * i}]});
+    await page.waitForTimeout(30);
+  }
+  await touch([]);
+  await page.waitForTimeout(300);
+  const stroke = await look();
+  await cdp.send("Input.dispatchTouchEvent", {type: "touchStart", touchPoints: [{x: r[0], y: r[1], id: 1}]});
+  await cdp.send("Input.dispatchTouchEvent", {type: "touchStart", touchPoints: [{x: r[0], y: r[1], id: 1}, {x: r[0] + 60, y: r[1], id: 2}]});
+  await page.waitForTimeout(300);
+  await touch([]);
+  await page.waitForTimeout(300);
+  const next = await look();
+  await page.tap("#keyboard");
+  await page.keyboard.insertText("c");
+  await page.waitForTimeout(500);
+  const cleared = await look();
+  console.log(`paint by touch: a finger painted ${stroke.painted} pixels; two fingers took the colour ${next.corner} ` +
+              `after ${stroke.corner}; the keyboard's C left ${cleared.painted}`);
+  if (stroke.painted <= before.painted) fail("paint: a finger does not paint");
+  if (next.corner === stroke.corner) fail("paint: two fingers are not the right button");
+  if (cleared.painted !== before.painted) fail("paint: C from the phone's keyboard does not clear");
+  await page.context().close();
+}
+
+// --- axe-core on every page, in each of its modes ----------------------------
+{
+  const axeSource = await readFile(new URL("./node_modules/axe-core/axe.min.js", import.meta.url), "utf8");
+  const audit = async (page, what) => {
+    await page.evaluate(axeSource);
+    const found = await page.evaluate(async () => (await window.axe.run(document)).violations.map((v) => `${v.id} (${v.nodes.length})`));
+    if (found.length) fail(`axe, ${what}: ${found.join(", ")}`);
+    return found.length;
+  };
+  let audits = 0;
+  const pages = ["razir", "urti", "davuz", "showcase", ...examples];
+  for (const program of pages) {
+    const embed = await open(`${base}/${program}.html?embed=1&${held72}`);
+    await held(embed);
+    await audit(embed, `${program} embedded`);
+    await embed.context().close();
+    const page = await open(`${base}/${program}.html?touch-keys=on&${held72}`);
+    await held(page);
+    await audit(page, `${program} with the on-screen keys`);
+    await page.click("#pause");
+    await audit(page, `${program} paused`);
+    await page.click("#pause");
+    await page.click('#touch-keys button[data-key="Escape"]');
+    await ended(page);
+    await audit(page, `${program} ended`);
+    await page.context().close();
+    audits += 4;
+  }
+  const index = await open(`${base}/index.html`);
+  await audit(index, "the index");
+  await index.context().close();
+  console.log(`axe-core: ${audits + 1} audits (each page embedded, with the on-screen keys, paused, ended; the index)`);
+}
+
 // --- a picture of one's own -------------------------------------------------
 for (const own of ["own.pcx", "own.png"]) {
   const page = await open(`${base}/razir.html?${held72}`);

@@ -72,6 +72,22 @@ window.messages = [];
 window.addEventListener("message", (e) => window.messages.push(e.data));
 document.getElementById("frame").src = new URLSearchParams(location.search).get("src");
 JS
+# Another site's page where the visitor is typing in a search box while the
+# demo in its frame loads; it can ask the demo for the keys.
+cat >"$work/site/test-refs/embed-box.html" <<'HTML'
+<!doctype html><html lang="en"><head><meta charset="utf-8"><title>another site, typing</title>
+<link rel="icon" href="data:,"><script src="embed-box.js" defer></script></head>
+<body><main><h1>Search</h1><input id="box" aria-label="Search" autofocus>
+<iframe id="frame" width="640" height="480" title="razir"></iframe></main></body></html>
+HTML
+cat >"$work/site/test-refs/embed-box.js" <<'JS'
+window.messages = [];
+window.addEventListener("message", (e) => window.messages.push(e.data));
+const frame = document.getElementById("frame");
+frame.src = new URLSearchParams(location.search).get("src");
+window.askForKeys = () => frame.contentWindow.postMessage({tredici: "focus"}, "*");
+document.getElementById("box").focus();
+JS
 # A site that leaves out the one thing the pages need, and one with a file missing.
 cp -r "$work/site" "$work/broken"
 rm "$work/broken"/razir.*.js*
@@ -99,6 +115,8 @@ grep -q '<script>' "$work/site/razir.html" && { echo "FAIL razir.html has an inl
 echo "the server: $wasm as application/wasm, brotli, cached for a year; the page revalidated; no inline script"
 mkdir -p "$node_dir"
 cp "$here/package.json" "$here/package-lock.json" "$here/page_test.mjs" "$here/page_helpers.mjs" "$node_dir/"
-[ -d "$node_dir/node_modules/playwright-core" ] || (cd "$node_dir" && npm ci --no-audit --no-fund >/dev/null)
+# Installed again whenever the lock file has changed.
+cmp -s "$node_dir/package-lock.json" "$node_dir/installed-lock.json" 2>/dev/null ||
+    { (cd "$node_dir" && npm ci --no-audit --no-fund >/dev/null) && cp "$node_dir/package-lock.json" "$node_dir/installed-lock.json"; }
 node "$node_dir/page_test.mjs" "http://127.0.0.1:$port" "http://localhost:$other" "http://127.0.0.1:$strict" \
     "http://127.0.0.1:$broken" "http://127.0.0.1:$plain" "$work" test-refs

@@ -87,6 +87,8 @@ port=$("$python" -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)
 for _ in $(seq 50); do curl -sf "http://127.0.0.1:$port/empty.html" >/dev/null && break; sleep 0.1; done
 mkdir -p "$node_dir"
 cp "$here/../browser/package.json" "$here/../browser/package-lock.json" "$here/../browser/video_test.mjs" "$node_dir/"
-[ -d "$node_dir/node_modules/playwright-core" ] || (cd "$node_dir" && npm ci --no-audit --no-fund >/dev/null)
+# Installed again whenever the lock file has changed.
+cmp -s "$node_dir/package-lock.json" "$node_dir/installed-lock.json" 2>/dev/null ||
+    { (cd "$node_dir" && npm ci --no-audit --no-fund >/dev/null) && cp "$node_dir/package-lock.json" "$node_dir/installed-lock.json"; }
 node "$node_dir/video_test.mjs" "http://127.0.0.1:$port" "$cases"
 echo "videos: H.264 in MP4 and VP9 in WebM play in chromium, each retrace's frame at its time"
