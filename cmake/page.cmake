@@ -49,15 +49,13 @@ function(tredici_add_page target)
     set(DATA "")
     set(DATA_PRELOAD "")
   endif()
-  # tredici's own site has an index and a still of each program; a site of
-  # one's own has neither.
+  # tredici's own site has an index with a still of each program; a site
+  # of one's own has neither.
   if(TREDICI_SITE_INDEX)
     set(HEADING "<a href=\"index.html\">tredici</a> · ${target}")
-    set(STILL "<img src=\"stills/${target}.png\" alt=\"\">")
     set_property(GLOBAL APPEND PROPERTY TREDICI_PAGES "${target}|${WHAT}")
   else()
     set(HEADING "${target}")
-    set(STILL "")
   endif()
   configure_file(${source}/web/page.html.in ${site}/${target}.html @ONLY)
 
@@ -69,9 +67,18 @@ function(tredici_add_page target)
     return()
   endif()
   set_property(GLOBAL PROPERTY TREDICI_PAGES_SHARED ON)
-  foreach(file tredici.js keys.js screen.js png.js picture.js tredici.css)
+  # The page's scripts in one file (one request, not five: on a slow link
+  # each costs a round trip), the loading watcher apart and first.
+  foreach(file loading.js tredici.css noscript.css)
     configure_file(${source}/web/${file} ${site}/${file} COPYONLY)
   endforeach()
+  set(bundle "")
+  foreach(file keys.js screen.js png.js picture.js tredici.js)
+    file(READ ${source}/web/${file} text)
+    string(APPEND bundle "// ${file}\n${text}\n")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source}/web/${file})
+  endforeach()
+  file(WRITE ${site}/tredici.js "${bundle}")
   add_executable(tredici_page_pictures ${source}/tools/page_converter.cpp ${source}/tools/picture_convert.cpp
     ${source}/tools/quantise.cpp ${source}/tools/fit_screen.cpp ${source}/tools/pcx_codec.cpp)
   target_include_directories(tredici_page_pictures PRIVATE ${source})

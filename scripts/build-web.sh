@@ -18,7 +18,8 @@ if [ ! -x "$native/razir/razir" ] || [ ! -x "$native/examples/crossfade" ]; then
 fi
 emcmake cmake -S "$root" -B "$web" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$web" -j 4 >/dev/null
-# The stills: ten seconds into each program, at 4:3.
+# The stills: ten seconds into each program (showcase at a scene that shows
+# it), at 320 x 200: the page shows them at 4:3, sharp at any pixel ratio.
 mkdir -p "$web/site/stills"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -29,10 +30,11 @@ for entry in $entries; do
     binary=${entry%%:*} pictures=${entry#*:} program=$(basename "${entry%%:*}")
     mkdir -p "$work/$program"
     for picture in ${pictures//,/ }; do cp "$root/pictures/$picture" "$work/$program/"; done
-    mouse=auto
+    mouse=auto keys=700
+    [ "$program" = showcase ] && keys=150
     [ "${binary%%/*}" = examples ] && mouse=on
-    (cd "$work/$program" && env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=700 \
-        TREDICI_MOUSE=$mouse TREDICI_RECORD=4:3 TREDICI_PNG="$web/site/stills/$program.png" "$native/$binary")
+    (cd "$work/$program" && env -u DISPLAY TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=$keys \
+        TREDICI_MOUSE=$mouse TREDICI_RECORD=native TREDICI_PNG="$web/site/stills/$program.png" "$native/$binary")
 done
 # Hashed names and pre-compressed copies, for serving.
 python3 "$root/scripts/web-finish.py" "$web/site"

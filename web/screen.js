@@ -168,21 +168,82 @@ class FlatScreen {
   }
 }
 
-// WebGL where a GPU draws it; where WebGL would run on the CPU (SwiftShader,
-// llvmpipe), the 2D canvas costs a fraction of it. `webgl`: "off" never,
-// "on" even on the CPU, else where a GPU draws it.
-function makeScreen(canvas, webgl) {
-  if (webgl !== "off") {
-    try {
-      return new GlScreen(canvas, webgl === "on");
-    } catch (e) {
-      // A canvas that holds a WebGL context takes no 2D one: a fresh canvas.
-      if (canvas.getContext("webgl")) {
-        const fresh = canvas.cloneNode(false);
-        canvas.replaceWith(fresh);
-        canvas = fresh;
+// The picture's canvas, whichever draws it. WebGL where a GPU draws it;
+// where WebGL would run on the CPU (SwiftShader, llvmpipe), the 2D canvas
+// costs a fraction of it. `webgl`: "off" never, "on" even on the CPU, else
+// where a GPU draws it. A WebGL context the browser takes back (the GPU
+// reset, too many contexts) is drawn by a 2D canvas in its place until it
+// is given back; onSwap(canvas, why) is told of each change of canvas (and
+// whether the one it replaced had the keys).
+class Screen {
+  constructor(canvas, webgl) {
+    this.onSwap = null;
+    this.last = null;
+    this.crtWanted = false;
+    this.impl = null;
+    if (webgl !== "off") {
+      try {
+        this.impl = new GlScreen(canvas, webgl === "on");
+        this.watch(canvas);
+      } catch (e) {
+        // A canvas that holds a WebGL context takes no 2D one: a fresh canvas.
+        if (canvas.getContext("webgl")) canvas = this.fresh(canvas);
       }
     }
+    if (!this.impl) this.impl = new FlatScreen(canvas);
   }
-  return new FlatScreen(canvas);
+
+  get canvas() { return this.impl.canvas; }
+  get kind() { return this.impl.kind; }
+  get crt() { return this.impl.crt; }
+  set crt(on) {
+    this.crtWanted = on;
+    if (this.impl.kind === "webgl") this.impl.crt = on;
+  }
+
+  // A blank canvas with the same attributes, in the old one's place.
+  fresh(canvas) {
+    const f = canvas.cloneNode(false);
+    canvas.replaceWith(f);
+    return f;
+  }
+
+  watch(canvas) {
+    canvas.addEventListener("webglcontextlost", (e) => {
+      e.preventDefault();  // asks for it back
+      const focused = document.activeElement === canvas;
+      const flat = new FlatScreen(this.fresh(canvas));
+      this.gl = canvas;
+      this.impl = flat;
+      this.redraw("lost", focused);
+    });
+    canvas.addEventListener("webglcontextrestored", () => {
+      const flat = this.impl.canvas, focused = document.activeElement === flat;
+      canvas.className = flat.className.replace(/\bpixelated\b/, "").trim();
+      canvas.style.cssText = flat.style.cssText;
+      flat.replaceWith(canvas);
+      this.impl = new GlScreen(canvas, true);
+      this.impl.crt = this.crtWanted;
+      this.redraw("restored", focused);
+    });
+  }
+
+  redraw(why, focused) {
+    if (this.onSwap) this.onSwap(this.impl.canvas, why, focused);
+    if (this.w) this.impl.size(this.w, this.h);
+    if (this.last) this.impl.draw(this.last);
+  }
+
+  size(w, h) {
+    this.w = w;
+    this.h = h;
+    this.impl.size(w, h);
+  }
+
+  draw(rgba) {
+    this.last = rgba;
+    this.impl.draw(rgba);
+  }
 }
+
+function makeScreen(canvas, webgl) { return new Screen(canvas, webgl); }

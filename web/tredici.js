@@ -74,22 +74,26 @@ class Tredici {
     this.userPaused = false;
     this.options = {scale: 0, integer: false, square: false, pauseUnfocused: false, crt: false};
     if (this.embed) document.body.classList.add("embed");
-    this.screen.addEventListener("keydown", (e) => this.keydown(e));
-    this.screen.addEventListener("focus", () => { this.focusHint.hidden = true; });
-    this.screen.addEventListener("blur", () => { this.focusHint.hidden = !this.inFrame || this.status !== null || !this.frames; });
+    this.bindScreen(this.screen);
+    this.screenView.onSwap = (canvas, why, focused) => {
+      this.screen = canvas;
+      this.bindScreen(canvas);
+      if (focused) canvas.focus();
+      this.text(why === "lost" ? "The browser took the graphics context back: the picture is drawn without WebGL for now.\n"
+                               : "The graphics context is back: the picture is drawn by WebGL again.\n");
+      this.draw();
+    };
     window.addEventListener("message", (e) => {
       if (e.source === window.parent && e.data && e.data.tredici === "focus") this.screen.focus();
     });
     window.addEventListener("resize", () => this.draw());
+    for (const [target, event] of [[document, "visibilitychange"], [window, "focus"], [window, "blur"]])
+      target.addEventListener(event, () => this.sayRunning());
     // The stage changes size with the keys beside it, full screen and turns.
-    if (window.ResizeObserver) new ResizeObserver(() => this.draw()).observe(this.stage);
+    // (At the next frame: drawing moves the stage by its shift, which would
+    // be a size change inside the observer's own notice.)
+    if (window.ResizeObserver) new ResizeObserver(() => requestAnimationFrame(() => this.draw())).observe(this.stage);
     document.addEventListener("fullscreenchange", () => this.draw());
-    this.screen.addEventListener("pointermove", (e) => this.move(e));
-    this.screen.addEventListener("pointerdown", (e) => this.press(e));
-    this.screen.addEventListener("pointerup", (e) => this.press(e));
-    this.screen.addEventListener("pointercancel", (e) => this.press(e));
-    this.screen.addEventListener("click", () => this.lockPointer());
-    this.screen.addEventListener("contextmenu", (e) => e.preventDefault());
     this.button("fullscreen", () => this.fullScreen());
     this.button("screenshot", () => this.screenshot());
     this.button("pause", () => this.togglePause());
@@ -121,6 +125,22 @@ class Tredici {
   }
 
   button(id, f) { document.getElementById(id).addEventListener("click", f); }
+
+  // The picture's canvas takes the keys and the pointer (again, for the one
+  // that draws while a lost WebGL context is away).
+  bindScreen(canvas) {
+    if (canvas.trediciBound) return;
+    canvas.trediciBound = true;
+    canvas.addEventListener("keydown", (e) => this.keydown(e));
+    canvas.addEventListener("focus", () => { this.focusHint.hidden = true; });
+    canvas.addEventListener("blur", () => { this.focusHint.hidden = !this.inFrame || this.status !== null || !this.frames; });
+    canvas.addEventListener("pointermove", (e) => this.move(e));
+    canvas.addEventListener("pointerdown", (e) => this.press(e));
+    canvas.addEventListener("pointerup", (e) => this.press(e));
+    canvas.addEventListener("pointercancel", (e) => this.press(e));
+    canvas.addEventListener("click", () => this.lockPointer());
+    canvas.addEventListener("contextmenu", (e) => e.preventDefault());
+  }
 
   // The on-screen keys: shown on touch screens and on request; each press is
   // the key a keyboard would give, into the same queue.
@@ -159,6 +179,8 @@ class Tredici {
   configure(o) {
     this.options = o;
     this.screenView.crt = o.crt;
+    if (o.crt && this.screenView.kind !== "webgl")
+      this.text("The CRT look is drawn by WebGL, which the page does not use here: the picture is shown sharp.\n");
     this.draw();
   }
 
@@ -203,7 +225,7 @@ class Tredici {
     if (this.firstFrame === null) {
       this.firstFrame = performance.now();
       this.loading.hidden = true;
-      this.say(`${this.program} is running. ${this.files.keys}`);
+      this.sayRunning();
       if (this.inFrame) this.focusHint.hidden = document.activeElement === this.screen;
       else if (document.activeElement === document.body || !document.activeElement) this.screen.focus();
     }
@@ -229,6 +251,29 @@ class Tredici {
       h = Math.min(h, Math.round((o.square ? 200 : 240) * o.scale * ratio));
     }
     const r = fitPicture(w, h, o.integer, o.square);
+    // On whole device pixels both ways, or the browser resamples the canvas
+    // and blends the picture's pixels. Layout places boxes in 64ths of a CSS
+    // pixel, so at a ratio such as 1.25 only every few device pixels is a
+    // place a box can start or end on exactly: the grid `g`. The canvas's
+    // size and place keep to that grid, and the stage is moved down by less
+    // than a grid step to start on it.
+    let g = 1;
+    while (g < 8 && Math.abs(g / ratio * 64 - Math.round(g / ratio * 64)) > 1e-6) ++g;
+    if (!o.integer) {  // (whole multiples stay whole: the grid gives way)
+      r.w -= r.w % g;
+      r.h -= r.h % g;
+    }
+    let stage = this.stage.getBoundingClientRect();
+    const shift = this.stageShift || 0, unshifted = Math.round((stage.top - shift) * ratio * 64) / 64;
+    const wanted = (Math.ceil(unshifted / g - 0.001) * g - unshifted) / ratio;
+    if (Math.abs(wanted - shift) > 0.001) {
+      this.stageShift = wanted;
+      this.stage.style.marginTop = wanted + "px";
+      stage = this.stage.getBoundingClientRect();
+    }
+    const left = Math.round((w - r.w) / 2 / g) * g, top = Math.round((h - r.h) / 2 / g) * g;
+    this.screen.style.left = left / ratio + "px";
+    this.screen.style.top = top / ratio + "px";
     this.screenView.size(r.w, r.h);
     this.screen.style.width = r.w / ratio + "px";
     this.screen.style.height = r.h / ratio + "px";
@@ -248,14 +293,24 @@ class Tredici {
 
   nextKey() { return this.keys.length ? this.keys.shift() : -1; }
 
+  // Pause is a toggle button: pressed while paused, its name the same.
   togglePause() {
     if (this.status !== null) return;
     this.userPaused = !this.userPaused;
-    const b = document.getElementById("pause");
-    b.setAttribute("aria-pressed", String(this.userPaused));
-    b.textContent = this.userPaused ? "Go on" : "Pause";
+    document.getElementById("pause").setAttribute("aria-pressed", String(this.userPaused));
     this.screen.classList.toggle("paused", this.userPaused);
-    this.say(this.userPaused ? `${this.program} is paused. Pause goes on.` : `${this.program} is running. ${this.files.keys}`);
+    this.sayRunning();
+  }
+
+  // Whether the program runs, and if not why, in the live status line.
+  sayRunning() {
+    if (this.status !== null || !this.frames) return;
+    const p = this.program;
+    const said = this.userPaused ? `${p} is paused. Press Pause again to go on.`
+      : document.hidden ? `${p} is paused while its tab is hidden.`
+      : this.options.pauseUnfocused && !document.hasFocus() ? `${p} is paused while the page is not in use.`
+      : `${p} is running. ${this.files.keys}`;
+    if (this.statusLine.textContent !== said) this.say(said);
   }
 
   paused() {
@@ -330,7 +385,8 @@ class Tredici {
   text(s) {
     // emscripten's note that a server sent .wasm with another type is for
     // whoever runs the server, not for the visitor.
-    if (/wasm streaming compile failed|falling back to ArrayBuffer instantiation/.test(s)) {
+    // Nor are its words when it gives up (the page says what happened).
+    if (/wasm streaming compile failed|falling back to ArrayBuffer instantiation|^Aborted\(|failed to asynchronously prepare wasm|ASSERTIONS=1/.test(s)) {
       console.warn(s);
       return;
     }
@@ -383,8 +439,29 @@ class Tredici {
     this.status = status;
     if (document.pointerLockElement) document.exitPointerLock();
     this.loading.hidden = true;
-    const said = status === 0 ? `${this.program} has ended.` : `${this.program} has ended with status ${status}.`;
+    // What an end other than the usual one means, in the page's words.
+    const p = this.program, log = this.log.textContent, hasSettings = location.search.length > 1;
+    let said = status === 0 ? `${p} has ended.` : `${p} has ended with status ${status}.`;
+    let again = () => location.reload(), againText = "Start again";
+    if (status === 2 && /--help/.test(log)) {
+      const why = log.trim().split("\n").pop().replace(/;?\s*try '[^']*--help'\.?$/, "").replace(/^[^:]*: /, "")
+        .replace(/--([a-z][a-z-]*)="?([^"\s]*)"?/g, "$1=$2");  // the address's form of a setting
+      said = `${p} could not start with the settings in the page's address: ${why}. The address takes ${p}'s ` +
+             `settings as name=value (${p}.html?help lists them).`;
+      againText = "Start without settings";
+      again = () => location.assign(location.pathname);
+    } else if (status !== 0 && !log.trim()) {
+      said = `${p} could not start (status ${status}) and said nothing: ` +
+             (address.has("heap") ? "it could not get the memory it needs within the heap the address allows." :
+                                    "it may not have got the memory or a file it needs.");
+      if (hasSettings) {
+        againText = "Start without settings";
+        again = () => location.assign(location.pathname);
+      }
+    }
     this.say(said);
+    for (const id of ["pause", "choose"]) document.getElementById(id).disabled = true;
+    for (const b of document.querySelectorAll("#touch-keys button")) b.disabled = true;
     this.focusHint.hidden = true;
     // Said over the picture too (an embed or a phone held sideways shows no
     // status line), with the way to start again.
@@ -392,21 +469,22 @@ class Tredici {
     over.id = "ended";
     const text = document.createElement("p");
     text.textContent = said;
-    const again = document.createElement("button");
-    again.id = "again";
-    again.type = "button";
-    again.textContent = "Start again";
-    again.addEventListener("click", () => location.reload());
-    over.append(text, again);
+    const button = document.createElement("button");
+    button.id = "again";
+    button.type = "button";
+    button.textContent = againText;
+    button.addEventListener("click", again);
+    over.append(text, button);
     this.stage.appendChild(over);
     // Focus moves only within a page that has it: a frame does not take it from the page around.
-    if (!this.inFrame || document.hasFocus()) again.focus();
+    if (!this.inFrame || document.hasFocus()) button.focus();
     if (this.embed && window.parent !== window)
       window.parent.postMessage({tredici: "ended", program: this.program, status}, "*");
   }
 
   // Why the program cannot run, said where the picture would be.
   failed(why) {
+    if (this.status === null) this.status = -1;
     this.loading.hidden = true;
     this.stage.classList.add("failed");
     const p = document.createElement("p");
@@ -427,6 +505,18 @@ function start() {
              "Serve the folder (for example with scripts/serve-web.sh) and open its http:// address.");
     return;
   }
+  const watcher = window.trediciLoading;
+  // A file that could not be loaded, said once in plain words: by the
+  // watcher where it ran, else here.
+  const couldNotLoad = (file) => {
+    if (watcher) watcher.fail(file);
+    else t.failed(`${file} could not be loaded from the site, so ${t.program} cannot start. ` +
+                  "Reload the page to try again; if it happens again, the site is missing the file.");
+  };
+  if (watcher && watcher.failed) return;  // already said
+  if (!watcher) t.text("loading.js could not be loaded from the site: a file missing later would not be said at once.\n");
+  if (!getComputedStyle(document.documentElement).getPropertyValue("--tredici-style"))
+    t.text(`tredici.css could not be loaded from the site: the page looks plain, but ${t.program} runs.\n`);
   if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
     t.failed(`${t.program} needs WebAssembly, which this browser has turned off or does not have.`);
     return;
@@ -437,6 +527,15 @@ function start() {
                `${e.blockedURI || "it"}); it needs script-src 'self' 'wasm-unsafe-eval'.`);
   });
   const files = body.dataset;
+  // Anything thrown before the program runs (its pictures' file refused by
+  // the site, say) is a failure to start, said in words.
+  window.addEventListener("error", (e) => {
+    if (t.status !== null || t.frames) return;
+    const why = String(e.message || e.error || "");
+    if (/ResizeObserver loop/.test(why)) return;  // the browser's note on layout, not a failure
+    if (files.data && why.includes(files.data)) couldNotLoad(files.data);
+    else t.failed(`${t.program} could not start (${why}). Reload the page to try again.`);
+  });
   window.Module = {
     arguments: argumentsFromAddress(),
     tredici: t,
@@ -444,7 +543,13 @@ function start() {
     printErr: (s) => t.text(s + "\n"),
     onExit: (status) => t.ended(status),
     onRuntimeInitialized: () => t.placePicture(),
-    onAbort: (what) => t.failed(`${t.program} could not start: ${what}`),
+    // emscripten's words are for whoever builds the program: the visitor
+    // hears which file, and what to try.
+    onAbort: (what) => {
+      if (/fetching of the wasm failed|failed to asynchronously prepare wasm|wasm.*(404|Not Found)/i.test(String(what)))
+        couldNotLoad(files.wasm);
+      else t.failed(`${t.program} stopped before it could start. Reload the page to try again.`);
+    },
     locateFile: (path) => (path.endsWith(".wasm") ? files.wasm : path.endsWith(".data") ? files.data : path),
     setStatus: (s) => {
       const m = /\((\d+(?:\.\d+)?)\/(\d+(?:\.\d+)?)\)/.exec(s);
@@ -456,7 +561,7 @@ function start() {
   };
   const script = document.createElement("script");
   script.src = files.script;
-  script.onerror = () => t.failed(`${files.script} could not be loaded from the site: ${t.program} cannot start.`);
+  script.onerror = () => couldNotLoad(files.script);
   document.body.appendChild(script);
 }
 

@@ -62,6 +62,99 @@ for (const [kind, b] of Object.entries(browsers)) {
   }
 }
 
+// --- the picture survives its GPU: a lost WebGL context, then given back -----
+{
+  const page = await open(`${base}/razir.html?${held72}&webgl=on`);
+  await held(page);
+  await page.evaluate(() => {
+    window.lose = document.getElementById("screen").getContext("webgl").getExtension("WEBGL_lose_context");
+    window.lose.loseContext();
+  });
+  await page.waitForFunction(() => window.tredici.screenView.kind === "2d", null, {timeout: 5000}).catch(() => {});
+  const lost = await compare(page, `${refs}/razir.png`);
+  await page.evaluate(() => window.lose.restoreContext());
+  await page.waitForFunction(() => window.tredici.screenView.kind === "webgl", null, {timeout: 5000}).catch(() => {});
+  const back = await compare(page, `${refs}/razir.png`);
+  const [log, focused] = await page.evaluate(() => [document.getElementById("log").textContent, document.activeElement.id]);
+  console.log(`razir, WebGL context lost: drawn by ${lost.kind}, mean difference ${lost.scaled.toFixed(2)}; ` +
+              `given back: drawn by ${back.kind}, mean difference ${back.scaled.toFixed(2)}; focus on #${focused}`);
+  if (lost.kind !== "2d" || lost.scaled > 2 || lost.differ !== 0) fail("razir: a lost WebGL context leaves no picture");
+  if (back.kind !== "webgl" || back.scaled > 2) fail("razir: the picture does not come back to WebGL");
+  if (!/without WebGL/.test(log) || !/WebGL again/.test(log) || focused !== "screen") fail("razir: the lost context is not said, or the keys are lost");
+  await page.keyboard.press("KeyQ");
+  await ended(page);
+  await page.context().close();
+}
+
+// --- exact on every screen: each device pixel the canvas's own -------------
+// At each device-pixel ratio, in an odd window size, by WebGL and by the 2D
+// canvas: the screen's pixels over the picture are the canvas's buffer, one
+// to one (WebGL), or each exactly one picture pixel's colour (2D, scaled
+// without blending).
+for (const [ratio, width, height] of [[1, 777, 555], [1.25, 777, 555], [1.5, 1001, 667], [2, 643, 411], [3, 511, 377]]) {
+  for (const kind of ["webgl", "2d"]) {
+    const page = await open(`${base}/razir.html?${held72}&webgl=${kind === "webgl" ? "on" : "off"}`,
+                            {viewport: {width, height}, deviceScaleFactor: ratio, bypassCSP: true});
+    await held(page);
+    await page.evaluate(() => document.activeElement.blur());  // no focus ring over the edge
+    const box = await page.evaluate(() => { const r = document.getElementById("screen").getBoundingClientRect(); return [r.x, r.y, r.width, r.height]; });
+    const shot = (await page.screenshot()).toString("base64");
+    const result = await page.evaluate(async ([shot, ratio, box, kind]) => {
+      const img = await createImageBitmap(await (await fetch(`data:image/png;base64,${shot}`)).blob());
+      const all = document.createElement("canvas");
+      all.width = img.width;
+      all.height = img.height;
+      all.getContext("2d").drawImage(img, 0, 0);
+      const [x0, y0, W, H] = box.map((v) => Math.round(v * ratio));
+      const aligned = box.every((v) => Math.abs(v * ratio - Math.round(v * ratio)) < 0.01);
+      const t = window.tredici;
+      let want = null;
+      if (kind === "webgl") {
+        const copy = document.createElement("canvas");
+        copy.width = W;
+        copy.height = H;
+        t.paint();
+        copy.getContext("2d").drawImage(t.screen, 0, 0);
+        want = copy.getContext("2d").getImageData(0, 0, W, H).data;
+      }
+      // Where the browser put it, to the device pixel: the best of the
+      // places a device pixel around the box's (its snapping may differ).
+      const shotW = all.width, everything = all.getContext("2d").getImageData(0, 0, all.width, all.height).data;
+      const p = t.rgba;
+      let best = 0;
+      for (const [ox, oy] of [[0, 0], [0, 1], [1, 0], [1, 1], [0, -1], [-1, 0], [-1, -1], [1, -1], [-1, 1]]) {
+        let exact = 0;
+        for (let y = 0; y < H; ++y)
+          for (let x = 0; x < W; ++x) {
+            const i = ((y0 + oy + y) * shotW + x0 + ox + x) * 4, j = (y * W + x) * 4;
+            if (want) {
+              exact += everything[i] === want[j] && everything[i + 1] === want[j + 1] && everything[i + 2] === want[j + 2] ? 1 : 0;
+              continue;
+            }
+            // The picture pixels this device pixel overlaps: it must be one of them, unblended.
+            const xs = [Math.floor(x * 320 / W), Math.floor(((x + 1) * 320 - 1) / W)];
+            const ys = [Math.floor(y * 200 / H), Math.floor(((y + 1) * 200 - 1) / H)];
+            let one = false;
+            for (const px of xs)
+              for (const py of ys) {
+                const k = (py * 320 + px) * 4;
+                one = one || (everything[i] === p[k] && everything[i + 1] === p[k + 1] && everything[i + 2] === p[k + 2]);
+              }
+            exact += one ? 1 : 0;
+          }
+        best = Math.max(best, exact);
+        if (best === W * H) break;
+      }
+      const exact = best;
+      return {share: exact / (W * H), aligned, size: [W, H]};
+    }, [shot, ratio, box, kind]);
+    console.log(`DPR ${ratio}, ${width} x ${height}, ${kind}: picture ${result.size.join(" x ")} device pixels at whole ones: ` +
+                `${result.aligned}; ${(100 * result.share).toFixed(2)} % exact`);
+    if (!result.aligned || result.share !== 1) fail(`DPR ${ratio} ${kind}: the picture is resampled`);
+    await page.context().close();
+  }
+}
+
 // --- the examples: each page shows the native frame, then ends on Esc -------
 const examples = process.env.EXAMPLES.trim().split(/\s+/);  // every example, from run.sh
 for (const example of examples) {
@@ -207,6 +300,74 @@ async function screenshot(page, program) {
   await ended(page);
   if (await page.evaluate(() => window.tredici.status) !== 0) fail("squash: End did not end it with status 0");
   if (page.errors.length) fail(`squash: errors in the console: ${page.errors.join(" | ")}`);
+  await page.context().close();
+}
+
+// --- the smaller things a visitor sees ---------------------------------------
+{
+  // Without JavaScript: the words in the picture's place, nothing that seems to load or work.
+  const context = await browser.newContext({javaScriptEnabled: false, viewport: {width: 1024, height: 800}});
+  const page = await context.newPage();
+  await page.goto(`${base}/razir.html`);
+  const [inStage, loading, buttons] = await page.evaluate(() => {
+    const m = document.querySelector("#stage .message"), s = document.getElementById("stage").getBoundingClientRect();
+    const r = m ? m.getBoundingClientRect() : null;
+    return [!!r && r.height > 0 && r.top >= s.top && r.bottom <= s.bottom, document.getElementById("loading").offsetHeight,
+            document.querySelector(".buttons").offsetHeight];
+  });
+  console.log(`razir without JavaScript: the words ${inStage ? "in the picture's place" : "elsewhere"}, ` +
+              `loading ${loading ? "shown" : "hidden"}, buttons ${buttons ? "shown" : "hidden"}`);
+  if (!inStage || loading || buttons) fail("razir without JavaScript looks as if it loads");
+  await context.close();
+}
+{
+  // The focus ring against what is around the picture: 3:1 at least.
+  const page = await open(`${base}/razir.html?${held72}`);
+  await held(page);
+  await page.keyboard.press("Shift+Tab");
+  await page.keyboard.press("Tab");
+  const ratio = await page.evaluate(() => {
+    const rgb = (c) => c.match(/\d+/g).slice(0, 3).map(Number);
+    const lum = (c) => { const v = rgb(c).map((x) => { x /= 255; return x <= 0.03928 ? x / 12.92 : ((x + 0.055) / 1.055) ** 2.4; }); return 0.2126 * v[0] + 0.7152 * v[1] + 0.0722 * v[2]; };
+    const ring = getComputedStyle(document.getElementById("screen")).outlineColor;
+    return Math.min(...[getComputedStyle(document.getElementById("stage")).backgroundColor, getComputedStyle(document.body).backgroundColor]
+      .map((b) => { const [a, c] = [lum(ring), lum(b)].sort((x, y) => y - x); return (a + 0.05) / (c + 0.05); }));
+  });
+  console.log(`razir: the focus ring's contrast ${ratio.toFixed(1)}:1`);
+  if (ratio < 3) fail("razir: the focus ring is hard to see");
+  // The live region's words: paused, and the end, without a button's name in them.
+  await page.click("#pause");
+  const [paused, name, pressed] = await page.evaluate(() => [document.getElementById("status").textContent,
+    document.getElementById("pause").textContent, document.getElementById("pause").getAttribute("aria-pressed")]);
+  await page.click("#pause");
+  await page.focus("#screen");
+  await page.keyboard.press("KeyQ");
+  await ended(page);
+  const [end, disabled] = await page.evaluate(() => [document.getElementById("status").textContent, document.getElementById("pause").disabled]);
+  console.log(`razir's live region: "${paused}" (the button "${name}", pressed ${pressed}); "${end}"; Pause ${disabled ? "off" : "on"} after the end`);
+  if (paused !== "razir is paused. Press Pause again to go on." || name !== "Pause" || pressed !== "true") fail("razir: the pause is said badly");
+  if (end !== "razir has ended." || !disabled) fail("razir: the end is said badly, or Pause stays on");
+  await page.context().close();
+}
+for (const [query, pattern, button] of [["clock=sundial", /settings in the page's address: .*sundial.*\?help/, "Start without settings"],
+                                        ["heap=1000", /could not get the memory/, "Start without settings"],
+                                        ["look=crt&webgl=off&time=1000000&keys=5", /CRT look is drawn by WebGL/, "Start again"]]) {
+  // Bad settings, too little memory, a look this page cannot draw: said in the page's words.
+  const page = await open(`${base}/razir.html?${query}`);
+  await ended(page);
+  const [said, again] = await page.evaluate(() => [document.getElementById("status").textContent + " " + document.getElementById("log").textContent,
+                                                   document.getElementById("again").textContent]);
+  console.log(`razir.html?${query}: "${said.trim().replace(/\s+/g, " ")}", then "${again}"`);
+  if (!pattern.test(said) || again !== button) fail(`razir.html?${query}: not said in the page's words`);
+  await page.context().close();
+}
+{
+  // The index: the Examples heading and its text padded as the rest are.
+  const page = await open(`${base}/index.html`);
+  const [h2, list] = await page.evaluate(() => [document.getElementById("examples-title").getBoundingClientRect().x,
+                                                document.querySelector(".examples .stills img").getBoundingClientRect().x]);
+  console.log(`index: the Examples heading at x = ${h2}, its stills at x = ${list}`);
+  if (h2 < 12) fail("index: the Examples heading sits at the edge");
   await page.context().close();
 }
 
@@ -497,6 +658,31 @@ async function says(url, pattern, what, b = browser) {
 await says(`file://${work}/site/razir.html`, /cannot run from a file:\/\/ address/, "from file://");
 await says(`${strictBase}/razir.html`, /Content-Security-Policy/, "a policy without wasm-unsafe-eval");
 await says(`${brokenBase}/razir.html`, /could not be loaded/, "a site without razir's script");
+// Each file of a page refused by the site in turn (404): said in the page's
+// own words, naming the file, with what to try; never left loading. Without
+// the watcher or the style the program still runs, and says what is missing.
+for (const [file, runs] of [["loading.js", true], ["tredici.js", false], ["tredici.css", true], ["razir.js", false],
+                            ["razir.wasm", false], ["razir.data", false]]) {
+  const dot = file.lastIndexOf("."), hashed = new RegExp(`/${file.slice(0, dot)}\\.[0-9a-f]{10}\\${file.slice(dot)}(\\?|$)`);
+  const context = await browser.newContext({viewport: {width: 1024, height: 800}});
+  await context.route(hashed, (route) => route.fulfill({status: 404, contentType: "text/plain", body: "Not Found"}));
+  const page = await context.newPage();
+  await page.goto(`${base}/razir.html?${held72}`);
+  const stem = file.slice(0, dot);
+  await page.waitForFunction(([stem, runs]) => {
+    const said = document.getElementById("status").textContent + document.getElementById("log").textContent;
+    return runs ? window.tredici && window.tredici.frames > 0 && said.includes(stem) : said.includes(stem) && /could not be loaded/.test(said);
+  }, [stem, runs], {timeout: 20000}).catch(() => {});
+  const [said, loading] = await page.evaluate(() => [document.getElementById("status").textContent + " " +
+    document.getElementById("log").textContent.trim(), !!document.getElementById("loading") && !document.getElementById("loading").hidden]);
+  console.log(`${file} refused: "${said.trim()}"`);
+  if (!said.includes(stem) || !/could not be loaded/.test(said)) fail(`${file} refused: not said`);
+  if (!runs && (loading || !/Reload the page/.test(said))) fail(`${file} refused: still loading, or nothing to try`);
+  if (/ASSERTIONS|Aborted\(/.test(said)) fail(`${file} refused: said in emscripten's words`);
+  if (runs && !(await page.evaluate(() => window.tredici && window.tredici.status === null && window.tredici.frames > 0)))
+    fail(`${file} refused: the program should run without it`);
+  await context.close();
+}
 {
   // A server that sends .wasm as octet-stream: emscripten's note about it is
   // for the console, not the visitor's log.
@@ -616,21 +802,26 @@ if ((await pacing()) > 2 && (await pacing()) > 2) fail("davuz: retraces handled 
   }
 }
 {
-  // A slow link (1.6 Mbit/s, 150 ms): the page's still and a progress bar
-  // until the first picture.
+  // A slow link (DevTools' Slow 3G: 400 kbit/s, 2,000 ms a request): the
+  // program's name and a bar that moves from the moment the page shows, and
+  // the first picture within 6.5 s.
   const page = await browser.newPage({viewport: {width: 1024, height: 800}});
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Network.enable");
-  await cdp.send("Network.emulateNetworkConditions", {offline: false, latency: 150, downloadThroughput: 200000,
-                                                      uploadThroughput: 90000});
+  await cdp.send("Network.emulateNetworkConditions", {offline: false, latency: 2000, downloadThroughput: 50000,
+                                                      uploadThroughput: 50000});
   await page.goto(`${base}/razir.html?time=1000000`, {waitUntil: "commit"});
-  await page.waitForSelector("#loading img", {timeout: 20000});
-  const shown = await page.evaluate(() => !document.getElementById("loading").hidden);
+  await page.waitForSelector("#loading progress", {timeout: 20000});
+  const [shown, moving, at] = await page.evaluate(() => {
+    const bar = document.getElementById("progress");
+    return [!document.getElementById("loading").hidden, !bar.hasAttribute("value") || bar.value > 0, performance.now()];
+  });
   await page.waitForFunction(() => window.tredici && window.tredici.firstFrame !== null, null, {timeout: 60000});
   const first = await page.evaluate(() => window.tredici.firstFrame);
-  console.log(`razir on a slow link: ${shown ? "the still and a progress bar" : "nothing"} while loading; ` +
-              `first picture ${first.toFixed(0)} ms after navigation`);
-  if (!shown) fail("razir: nothing shown while loading");
+  console.log(`razir at Slow 3G: the page shows at ${at.toFixed(0)} ms with ${shown ? "its name and" : "no"} ` +
+              `${moving ? "a moving bar" : "a bar standing still"}; first picture ${first.toFixed(0)} ms after navigation`);
+  if (!shown || !moving) fail("razir: nothing moves while loading");
+  if (first > 6500) fail("razir: the first picture at Slow 3G comes after 6.5 s");
   await page.context().close();
 }
 for (const b of Object.values(browsers)) await b.close();
