@@ -51,6 +51,7 @@ F11 85 00
 BTab 0f 00
 M-x 2d 00
 Escape 00 1b
+C-c 00 03
 a 00 61"
 run keys "TREDICI_HOST=terminal TREDICI_TIME=1000000 '$echo_keys'"
 while read -r key scan ch; do
@@ -81,7 +82,9 @@ end_razir() {
         fail "shell: no picture"
     tmux -S "$sock" send-keys -t shell "$@"
     wait_for "tmux -S '$sock' capture-pane -p -t shell | grep -q 'ENDED-$runs:[0-9]'" || { tmux -S "$sock" capture-pane -p -t shell | tail -5; fail "shell: razir did not end by $*"; }
-    tmux -S "$sock" capture-pane -p -t shell | grep -q "ENDED-$runs:0\$" || fail "shell: razir ended by $* with a fault"
+    # At the start of its line: a key handed back is not echoed there too.
+    tmux -S "$sock" capture-pane -p -t shell | grep -q "^ENDED-$runs:0\$" ||
+        { tmux -S "$sock" capture-pane -p -t shell | grep "ENDED-$runs:"; fail "shell: razir ended by $* with a fault, or its key shown twice"; }
     sleep 0.3  # readline shows what came back
     line=$(tmux -S "$sock" capture-pane -p -t shell | grep '^READY>' | tail -1 | sed 's/[[:space:]]*$//')
     tmux -S "$sock" send-keys -t shell C-u

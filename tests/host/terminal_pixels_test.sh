@@ -3,7 +3,8 @@
 # and kitty with its graphics protocol. The picture is found by asking the
 # terminal, matches the headless frame, a key ends the program with status 0,
 # and the terminal's settings are as they were. In kitty, keys come by its
-# keyboard protocol: Esc at once, Ctrl and Alt told apart, Ctrl+C a key.
+# keyboard protocol: Esc at once, Ctrl and Alt told apart, Ctrl+C a key,
+# characters beyond ASCII (é, ü) keys too.
 set -euo pipefail
 razir=$(realpath "$1") pictures=$(realpath "$2") python=$3 echo_keys=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -118,7 +119,7 @@ if command -v kitty >/dev/null; then
         -o remember_window_size=no)
     held_limit=1.0 run kitty kitty ctrl+c "${kitty[@]}"
     # Keys: Esc with a key right after it is still Esc, then that key.
-    echo_in_terminal keys kitty "Escape,a Up F1 F3 alt+x ctrl+a KP_Multiply Home Return z" -- "${kitty[@]}"
+    echo_in_terminal keys kitty "Escape,a Up F1 F3 alt+x ctrl+a KP_Multiply Home eacute udiaeresis Return z" -- "${kitty[@]}"
     want="key 00 1b
 key 00 61
 key 48 00
@@ -128,6 +129,8 @@ key 2d 00
 key 00 01
 key 00 2a
 key 47 00
+key 00 82
+key 00 81
 key 00 0d"
     [ "$(cat "$work/keys.out" 2>/dev/null)" = "$want" ] ||
         { diff <(echo "$want") "$work/keys.out"; fail "kitty: not the keys typed"; }

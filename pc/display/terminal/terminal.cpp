@@ -248,8 +248,11 @@ public:
         if (g_stop_asked && may_stop_) stop_here();
         if (g_continued) set_up_again(g_picture);  // stopped from outside (SIGSTOP), then continued
         if (ending::typed_interrupts()) {
+            // The first Ctrl+C is the key a PC's keyboard gives for it
+            // (character 03h, scan code 2Eh): the program decides, as DOS
+            // programs did; a second one ends the process.
             ending::consume_typed_interrupt();
-            in.close_requested = true;
+            in.keys.push_back(PcKey{0x2E, 0x03});
         }
         read_keys(in.keys, false);
         if (g_picture) post_waiting();
@@ -285,9 +288,13 @@ public:
         }
         g_ending_output = 1;  // a terminal that takes nothing now is given up
         stop_writer();
-        restore_terminal();
-        flush_messages();
+        restore_screen();
+        // Pushed back while echo is still off: the shell echoes them once,
+        // on its command line, as if typed after its prompt.
         if (pumped_) leave_keys_for_the_shell(keys);
+        restore_input();
+        restore_stderr();
+        flush_messages();
         if (o_.stats)
             std::fprintf(stderr, "tredici: terminal: %s, %llu pictures drawn, %llu dropped (the terminal was busy)\n",
                          shown_as().c_str(), static_cast<unsigned long long>(drawn_.load()),
