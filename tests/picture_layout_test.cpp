@@ -15,7 +15,7 @@ namespace {
 TEST(TerminalGrid, FitsAt4To3AndStaysBoundedWhateverSizeIsReported) {
     // clang-format off
     struct Case { int cols, rows, pw, ph; } cases[] = {
-        {80, 24, 61, 44}, {200, 60, 157, 116}, {120, 45, 117, 86},
+        {80, 24, 59, 44}, {200, 60, 155, 116}, {120, 45, 115, 86},
         // Absurd sizes: no more than a few times the real picture.
         {30000, 30000, 1280, 960}, {65535, 65535, 1280, 960}, {0, 0, 1, 2},
     };
@@ -28,6 +28,24 @@ TEST(TerminalGrid, FitsAt4To3AndStaysBoundedWhateverSizeIsReported) {
         EXPECT_LE(g.left + g.pw, g.cols);
         EXPECT_LE(g.top + g.ph / 2, g.rows - 1);  // the status row stays free
     }
+}
+
+// Cells as terminals report them (xterm's 6 x 13, 7 x 14, 9 x 18, kitty's
+// 10 x 21, a square-ish 8 x 8): the picture on the screen keeps its shape,
+// within 2 % of 4:3 (of 16:10 with square pixels), in a small and a large
+// terminal.
+TEST(TerminalGrid, KeepsItsShapeInCellsOfAnySize) {
+    struct Cell { int w, h; } cells[] = {{6, 13}, {7, 14}, {9, 18}, {10, 21}, {8, 8}, {1, 2}};
+    struct Size { int cols, rows; } sizes[] = {{80, 24}, {160, 60}, {240, 70}};
+    for (bool square : {false, true})
+        for (Cell c : cells)
+            for (Size z : sizes) {
+                TerminalGrid g = terminal_grid(z.cols, z.rows, c.w, c.h, square);
+                const double shape = double(g.pw) * c.w / (double(g.ph) / 2 * c.h), want = square ? 1.6 : 4.0 / 3.0;
+                EXPECT_NEAR(shape, want, want * 0.02) << c.w << " x " << c.h << " cells, " << z.cols << " x " << z.rows;
+                EXPECT_LE(g.left + g.pw, g.cols);
+                EXPECT_LE(g.top + g.ph / 2, g.rows - 1);
+            }
 }
 
 TEST(WindowLayout, TheShapeHoldsInEveryFit) {

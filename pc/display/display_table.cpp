@@ -47,6 +47,7 @@ std::unique_ptr<pc_host::Display> terminal(const Settings& s, const std::string&
     o.shots = s.shots;
     o.colours = s.colours;
     o.mode = s.terminal_mode;
+    o.square = s.aspect == Settings::Aspect::Square;
     o.stats = s.stats;
     return make_terminal(o, why);
 }

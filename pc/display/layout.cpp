@@ -48,16 +48,23 @@ void sharp_factors(const Rect& dest, int& kx, int& ky) {
     ky = std::max(1, dest.h / 200);
 }
 
-TerminalGrid terminal_grid(int cols, int rows) {
+TerminalGrid terminal_grid(int cols, int rows, int cell_w, int cell_h, bool square) {
     constexpr int MAX_W = 4 * 320, MAX_H = 4 * 240;
     TerminalGrid g;
     g.cols = std::clamp(cols, 1, 4 * MAX_W);
     g.rows = std::clamp(rows, 2, 4 * MAX_H);
-    // Square half-cell pixels: a 4:3 grid in all but the status row.
+    if (cell_w <= 0 || cell_h <= 0) cell_w = 1, cell_h = 2;
+    // Cells of cell_w x cell_h, each two parts high: the picture `pw` cells
+    // wide and `ph` parts high looks aw:ah when pw * cell_w : ph * cell_h / 2
+    // is, in all but the status row. (64-bit: the products of absurd sizes.)
+    const long long aw = square ? 16 : 4, ah = square ? 10 : 3;
+    const long long across = aw * cell_h, down = ah * 2LL * cell_w;
     int ph = std::min(2 * (g.rows - 1), MAX_H);
-    g.pw = std::min({g.cols, ph * 4 / 3, MAX_W});
-    g.ph = std::min(ph, g.pw * 3 / 4) & ~1;
+    g.pw = int(std::min({(long long)g.cols, ph * across / down, (long long)MAX_W}));
+    g.ph = int(std::min((long long)ph, g.pw * down / across)) & ~1;
     if (g.ph < 2) g.ph = 2;
+    // The width again from the even height, to the nearest half cell.
+    g.pw = std::max(1, int(std::min((long long)g.pw, (g.ph * across + down / 2) / down)));
     g.left = (g.cols - g.pw) / 2;
     g.top = ((g.rows - 1) - g.ph / 2) / 2;
     return g;

@@ -31,4 +31,7 @@ struct TerminalGrid {
     int pw = 80, ph = 60;      // picture in terminal pixels (ph even)
     int left = 0, top = 0;     // first cell, 0-based
 };
-TerminalGrid terminal_grid(int cols, int rows);
+// Cells of cell_w x cell_h pixels (as the terminal reports them; 1 x 2, a
+// square half cell, where nothing is known) give the picture its shape: 4:3,
+// or 16:10 with square pixels.
+TerminalGrid terminal_grid(int cols, int rows, int cell_w = 1, int cell_h = 2, bool square = false);

@@ -114,6 +114,43 @@ RUN
     grep -q 'quadrants in 24-bit colour' "$work/probe.err" ||
         { cat "$work/probe.err"; fail "xterm: its 24-bit colour was not found"; }
 fi
+if command -v xterm >/dev/null; then
+    # The picture in text cells keeps its shape whatever the cells' size
+    # (which xterm tells the kernel): 4:3 within 2 %, in each text mode, at
+    # several font sizes.
+    for entry in "8 half-blocks" "8 quadrants" "15 half-blocks" "15 quadrants" "11 sextants"; do
+        size=${entry% *} mode=${entry#* } name="shape-${entry// /-}"
+        cat >"$work/$name.sh" <<RUN
+cd "$work"
+TREDICI_HOST=terminal TREDICI_TIME=1000000 TREDICI_HOLD=71 "$razir" --terminal=$mode 2>/dev/null
+echo \$? >"$work/$name.status"
+RUN
+        xterm -fa 'DejaVu Sans Mono' -fs "$size" -bg white -b 0 -geometry 90x30+0+0 -e bash "$work/$name.sh" &
+        id=""
+        wait_for 'id=$(xdotool search --onlyvisible --class XTerm 2>/dev/null | head -1); [ -n "$id" ]' 300 ||
+            fail "$name: no terminal window"
+        sleep 3
+        xwd -silent -id "$id" | convert xwd:- "$work/$name.png"
+        shape=$("$python" - "$work/$name.png" <<'PY'
+import sys
+from PIL import Image
+im = Image.open(sys.argv[1]).convert("RGB")
+w, h = im.size
+px = im.load()
+# The picture's own colours: neither the terminal's white nor the black around the picture.
+seen = lambda c: 30 < sum(c) < 600
+rows = [y for y in range(int(h * 29 / 30)) if any(seen(px[x, y]) for x in range(0, w, 2))]
+cols = [x for x in range(w) if any(seen(px[x, y]) for y in range(0, int(h * 29 / 30), 2))]
+print(f"{(cols[-1] - cols[0] + 1) / (rows[-1] - rows[0] + 1):.4f} {cols[-1] - cols[0] + 1}x{rows[-1] - rows[0] + 1}")
+PY
+)
+        echo "$name: the picture ${shape#* } pixels, $(echo "${shape% *}" | cut -c1-5):1"
+        awk -v s="${shape% *}" 'BEGIN { exit !(s > 4 / 3 * 0.98 && s < 4 / 3 * 1.02) }' || fail "$name: not 4:3 (${shape% *})"
+        xdotool windowfocus --sync "$id" key q
+        wait_for "[ -s '$work/$name.status' ]" || fail "$name: did not end"
+        wait_for '! xdotool search --onlyvisible --class XTerm >/dev/null 2>&1' || true
+    done
+fi
 if command -v kitty >/dev/null; then
     kitty=(kitty --config NONE -o background=#ffffff -o initial_window_width=800 -o initial_window_height=600
         -o remember_window_size=no)

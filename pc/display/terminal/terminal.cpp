@@ -114,18 +114,19 @@ public:
         kitty_keys_ = a.kitty_keys;
         direct_colour_ = a.direct_colour;
         kitty_edits_ = a.kitty_edits;
+        if (a.cell_w > 0) {
+            // Its cells' size as the terminal tells it, where the kernel's
+            // window size has none: every layout keeps the picture's shape by it.
+            told_cell_w_ = a.cell_w;
+            told_cell_h_ = a.cell_h;
+            cell_w_ = a.cell_w;
+            cell_h_ = a.cell_h;
+        }
         if (asked == TerminalMode::Auto || asked == TerminalMode::Pixels) {
             protocol_ = a.protocol;
             sixel_registers_ = a.sixel_registers;
             if (protocol_ == PixelProtocol::Sixels && !sixels_available(sixel_registers_))
                 protocol_ = PixelProtocol::None;
-            if (a.cell_w > 0) {
-                // Its cells' size as the terminal tells it, where the kernel's window size has none.
-                told_cell_w_ = a.cell_w;
-                told_cell_h_ = a.cell_h;
-                cell_w_ = a.cell_w;
-                cell_h_ = a.cell_h;
-            }
             if (protocol_ != PixelProtocol::None) mode_ = TerminalMode::Pixels;
             else if (asked == TerminalMode::Pixels)  // asked for: try sixels, else the best text
                 protocol_ = sixels_available(sixel_registers_) ? PixelProtocol::Sixels : PixelProtocol::None;
@@ -406,7 +407,7 @@ private:
                     cell_h_ = told_cell_h_;
                 }
             }
-            TerminalGrid g = terminal_grid(cols_, rows_);
+            TerminalGrid g = terminal_grid(cols_, rows_, cell_w_, cell_h_, o_.square);
             cols_ = g.cols;
             rows_ = g.rows;
             pw_ = g.pw;
@@ -486,7 +487,7 @@ private:
     void draw_pixels(const Frame& f, const std::string& status) {
         // The largest 4:3 picture in the cells above the status row, at
         // most 960 x 720 pixels: no more detail than that is there.
-        Rect d = fit_picture(std::min(cols_ * cell_w_, 960), std::min((rows_ - 1) * cell_h_, 720), false);
+        Rect d = fit_picture(std::min(cols_ * cell_w_, 960), std::min((rows_ - 1) * cell_h_, 720), false, o_.square);
         int cols = std::max(1, (d.w + cell_w_ - 1) / cell_w_);
         int rows = std::max(1, (d.h + cell_h_ - 1) / cell_h_);
         int left = std::max(0, (cols_ - cols) / 2);
