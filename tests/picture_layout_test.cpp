@@ -35,8 +35,12 @@ TEST(TerminalGrid, FitsAt4To3AndStaysBoundedWhateverSizeIsReported) {
 // within 2 % of 4:3 (of 16:10 with square pixels), in a small and a large
 // terminal.
 TEST(TerminalGrid, KeepsItsShapeInCellsOfAnySize) {
-    struct Cell { int w, h; } cells[] = {{6, 13}, {7, 14}, {9, 18}, {10, 21}, {8, 8}, {1, 2}};
-    struct Size { int cols, rows; } sizes[] = {{80, 24}, {160, 60}, {240, 70}};
+    struct Cell {
+        int w, h;
+    } cells[] = {{6, 13}, {7, 14}, {9, 18}, {10, 21}, {8, 8}, {1, 2}};
+    struct Size {
+        int cols, rows;
+    } sizes[] = {{80, 24}, {160, 60}, {240, 70}};
     for (bool square : {false, true})
         for (Cell c : cells)
             for (Size z : sizes) {

@@ -29,7 +29,7 @@ struct TerminalOptions {
     TerminalColours colours = TerminalColours::Auto;
     TerminalMode mode = TerminalMode::Auto;
     bool square = false;  // square pixels (16:10) instead of 4:3
-    bool stats = false;  // say at the end how many pictures were drawn and dropped
+    bool stats = false;   // say at the end how many pictures were drawn and dropped
 };
 bool terminal_available();  // standard input and output are a terminal
 std::unique_ptr<pc_host::Display> make_terminal(const TerminalOptions& options, std::string& why);
