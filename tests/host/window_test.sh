@@ -90,6 +90,22 @@ status=0; wait $pid || status=$?
 [ "$(wc -l <scale.err)" = 1 ] && grep -q 'does not fit the screen (1280 x 1024): scale 4 (1280 x 960) instead' scale.err ||
     { cat scale.err; echo "scale: not the one line"; exit 1; }
 
+# Fitted in whole multiples: the window opens at the largest such picture
+# that fits (4 rows a line, 1066 x 800 on this 1280 x 1024 screen), the
+# picture filling it to the corners.
+ASAN_OPTIONS=$window_asan TREDICI_HOST=window TREDICI_TIME=1000000 TREDICI_HOLD=71 "$razir" --fit=integer &
+pid=$!
+id=$(xdotool search --sync --name '^razir$' | head -1)
+wait_for "xwd -silent -id $id | convert xwd:- integer.png 2>/dev/null && '$python' -c \"
+import sys; from PIL import Image; im = Image.open('integer.png').convert('RGB'); w, h = im.size
+sys.exit(0 if all(sum(im.getpixel(p)) > 30 for p in [(1, 1), (w - 2, 1), (1, h - 2), (w - 2, h - 2)]) else 1)\"" 100 ||
+    { echo "integer: bars around the picture"; exit 1; }
+geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
+xdotool windowfocus --sync "$id" key space
+status=0; wait $pid || status=$?
+[ "$status" = 0 ] || { echo "integer: status $status"; exit 1; }
+[ "$geometry" = 1066x800 ] || { echo "integer: the window is $geometry, not 1066x800"; exit 1; }
+
 # Closing the window counts as a key.
 ASAN_OPTIONS=$window_asan TREDICI_HOST=window TREDICI_TIME=1000000 "$razir" &
 pid=$!

@@ -159,8 +159,16 @@ private:
                          (o_.square ? 200 : 240) * fits);
             scale = fits;
         }
-        window_ = SDL_CreateWindow(o_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * scale,
-                                   (o_.square ? 200 : 240) * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        int width = 320 * scale, height = (o_.square ? 200 : 240) * scale;
+        if (o_.integer && o_.scale <= 0) {
+            // The largest picture in whole multiples that fits, and the window
+            // its size: no bars around it.
+            const Rect r = fit_picture(usable.w, usable.h - 40, true, o_.square);
+            width = r.w;
+            height = r.h;
+        }
+        window_ = SDL_CreateWindow(o_.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (!window_) {
             why = std::string("no window: ") + SDL_GetError();
             return false;
