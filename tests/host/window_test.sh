@@ -105,6 +105,22 @@ xdotool windowfocus --sync "$id" key space
 status=0; wait $pid || status=$?
 [ "$status" = 0 ] || { echo "integer: status $status"; exit 1; }
 [ "$geometry" = 1066x800 ] || { echo "integer: the window is $geometry, not 1066x800"; exit 1; }
+# On two more screens, each an X server of its own: 5 rows a line on 1920 x
+# 1080, 3 on 1366 x 768.
+for entry in 1920x1080:1333x1000 1366x768:800x600; do
+    (
+        trap 'kill $(jobs -p) 2>/dev/null || true' EXIT  # this screen's X server too
+        start_xvfb "${entry%%:*}" "$work/display-${entry%%:*}"
+        ASAN_OPTIONS=$window_asan TREDICI_HOST=window TREDICI_TIME=1000000 TREDICI_HOLD=71 "$razir" --fit=integer &
+        pid=$!
+        id=$(xdotool search --sync --name '^razir$' | head -1)
+        sleep 0.5
+        geometry=$(xdotool getwindowgeometry "$id" | sed -n 's/.*Geometry: //p')
+        xdotool windowfocus --sync "$id" key space
+        wait $pid
+        [ "$geometry" = "${entry#*:}" ] || { echo "integer on ${entry%%:*}: the window is $geometry, not ${entry#*:}"; exit 1; }
+    ) || exit 1
+done
 
 # Closing the window counts as a key.
 ASAN_OPTIONS=$window_asan TREDICI_HOST=window TREDICI_TIME=1000000 "$razir" &
