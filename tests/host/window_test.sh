@@ -36,6 +36,12 @@ xdotool windowfocus --sync "$id" key F12 key alt+Return key alt+Return
 for _ in $(seq 50); do [ -s "$shots/razir-shot-001-4x3.png" ] && break; sleep 0.1; done
 [ -s "$shots/razir-shot-001.png" ] && [ -s "$shots/razir-shot-001-4x3.png" ] || { echo "no screenshot in $shots"; exit 1; }
 cp "$shots/razir-shot-001.png" "$shots/razir-shot-001-4x3.png" .
+# What was saved is said in the title for about two seconds (who started
+# the program from a menu sees no stderr), then the title is the program's.
+wait_for "xdotool getwindowname $id | grep -q '^razir - saved razir-shot-001'" 20 ||
+    { xdotool getwindowname "$id"; echo "F12: the title does not say what was saved"; exit 1; }
+wait_for "[ \"\$(xdotool getwindowname $id)\" = razir ]" 50 ||
+    { xdotool getwindowname "$id"; echo "F12: the title stays"; exit 1; }
 sleep 0.5
 kill -0 $pid 2>/dev/null || { echo "the PC's own keys reached the program"; exit 1; }
 "$python" - <<'PY'

@@ -206,6 +206,10 @@ private:
             if (mailbox_.stopping()) return;
             if (fresh) have_frame_ = true;
             if (retitle_.exchange(false)) retitle();
+            if (!saved_note_.empty() && SDL_GetTicks() - saved_at_ > 2000) {
+                saved_note_.clear();
+                retitle();
+            }
             if (!fresh && !redraw_) continue;
             if (!renderer_ || !o_.vsync) {
                 // Without vsync, no faster than the monitor refreshes.
@@ -338,6 +342,7 @@ private:
         if (paused()) t += user_paused_ ? " - paused (Pause goes on)" : " - paused until the window has the focus";
         if (grabbed_) t += " - Ctrl+F10 releases the pointer";
         if (recording_failed_) t += " - the recording failed (the reason is printed at the end)";
+        if (!saved_note_.empty()) t += " - " + saved_note_;
         SDL_SetWindowTitle(window_, t.c_str());
         redraw_ = true;
     }
@@ -414,9 +419,16 @@ private:
     void screenshot() {
         if (!have_frame_) return;
         std::string error, name;
-        if (save_screenshot(o_.shots, o_.title, *shown_, o_.square, name, error, o_.crt))
+        // Said in the title for two seconds too: who started the program from a menu sees no stderr.
+        if (save_screenshot(o_.shots, o_.title, *shown_, o_.square, name, error, o_.crt)) {
             std::fprintf(stderr, "tredici: screenshot %s\n", name.c_str());
-        else std::fprintf(stderr, "tredici: could not write the screenshot: %s\n", error.c_str());
+            saved_note_ = "saved " + name.substr(name.find_last_of('/') + 1);
+        } else {
+            std::fprintf(stderr, "tredici: could not write the screenshot: %s\n", error.c_str());
+            saved_note_ = "the screenshot could not be written";
+        }
+        saved_at_ = SDL_GetTicks();
+        retitle();
     }
 
     void close_window() {
@@ -472,6 +484,8 @@ private:
     bool have_frame_ = false, redraw_ = false;
     bool fullscreen_ = false, cursor_hidden_ = false, grabbed_ = false;
     bool borderless_ = false;  // full screen as a borderless window (no window manager)
+    std::string saved_note_;   // what F12 saved, in the title for two seconds (the window's thread)
+    Uint32 saved_at_ = 0;
     SDL_Rect windowed_{0, 0, 0, 0};
     double rest_x_ = 0, rest_y_ = 0;
 };
