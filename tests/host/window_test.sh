@@ -30,6 +30,11 @@ for _ in $(seq 60); do
 done
 cat compare.log
 [ "$shown" = yes ] || exit 1
+# The window's icon is the program's, the one its launcher shows (256 x 256).
+if [ -e "$(dirname "$razir")/../share/icons/tredici-razir.png" ]; then
+    icon=$(xprop -id "$id" -f _NET_WM_ICON 32c _NET_WM_ICON | head -c 200 || true)  # (xprop's pipe cut short)
+    grep -q '_NET_WM_ICON(CARDINAL) = 256, 256,' <<<"$icon" || { echo "$icon"; echo "the window has no icon of its own"; exit 1; }
+fi
 # F12 saves a screenshot and Alt+Enter toggles full screen; neither reaches
 # the program (any key would end razir).
 xdotool windowfocus --sync "$id" key F12 key alt+Return key alt+Return

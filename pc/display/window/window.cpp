@@ -26,6 +26,7 @@
 #include "pc/display/keys.h"
 #include "pc/display/layout.h"
 #include "pc/display/mailbox.h"
+#include "pc/display/window/window_icon.h"
 #include "pc/record/screenshots.h"
 #include "pc/display/window/window_painter.h"
 #include "pc/display/window/window_system.h"
@@ -174,6 +175,7 @@ private:
             return false;
         }
         SDL_SetWindowMinimumSize(window_, 320, o_.square ? 200 : 240);
+        set_program_icon(window_, o_.title);
 #ifdef TREDICI_HAVE_X11
         // SDL's X11 driver uses the process's one Xlib, whose handler this is.
         if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) watch_for_a_lost_display();
