@@ -4,7 +4,8 @@
 # terminal, matches the headless frame, a key ends the program with status 0,
 # and the terminal's settings are as they were. In kitty, keys come by its
 # keyboard protocol: Esc at once, Ctrl and Alt told apart, Ctrl+C a key,
-# characters beyond ASCII (é, ü) keys too.
+# characters beyond ASCII (é, ü) keys too. At 256 and 16 colours the cells
+# keep the picture's hues.
 set -euo pipefail
 razir=$(realpath "$1") pictures=$(realpath "$2") python=$3 echo_keys=$(realpath "$4")
 here=$(cd "$(dirname "$0")" && pwd)
@@ -146,6 +147,31 @@ PY
 )
         echo "$name: the picture ${shape#* } pixels, $(echo "${shape% *}" | cut -c1-5):1"
         awk -v s="${shape% *}" 'BEGIN { exit !(s > 4 / 3 * 0.98 && s < 4 / 3 * 1.02) }' || fail "$name: not 4:3 (${shape% *})"
+        xdotool windowfocus --sync "$id" key q
+        wait_for "[ -s '$work/$name.status' ]" || fail "$name: did not end"
+        wait_for '! xdotool search --onlyvisible --class XTerm >/dev/null 2>&1' || true
+    done
+fi
+if command -v xterm >/dev/null; then
+    # At 256 and 16 colours the cells keep the picture's hues (a blue sky,
+    # green hills, dithered), seen from a little way off: the screen, averaged
+    # over 8 x 8 picture pixels, stays close to the frame (the nearest single
+    # colours were 16 and 33 from it, the dithered ones 7 and 15).
+    for entry in "256 10" "16 20"; do
+        depth=${entry% *} limit=${entry#* } name="colours-$depth"
+        cat >"$work/$name.sh" <<RUN
+cd "$work"
+TERM=xterm-256color TREDICI_HOST=terminal TREDICI_TIME=1000000 TREDICI_HOLD=71 "$razir" --terminal=quadrants --colours=$depth 2>/dev/null
+echo \$? >"$work/$name.status"
+RUN
+        xterm -fa 'DejaVu Sans Mono' -fs 8 -bg white -b 0 -geometry 100x36+0+0 -e bash "$work/$name.sh" &
+        id=""
+        wait_for 'id=$(xdotool search --onlyvisible --class XTerm 2>/dev/null | head -1); [ -n "$id" ]' 300 ||
+            fail "$name: no terminal window"
+        sleep 3
+        xwd -silent -id "$id" | convert xwd:- "$work/$name.png"
+        "$python" "$here/compare_terminal.py" "$work/$name.png" frames/frame-000071.png "$limit" 40x25 ||
+            fail "$name: the cells at $depth colours are far from the frame"
         xdotool windowfocus --sync "$id" key q
         wait_for "[ -s '$work/$name.status' ]" || fail "$name: did not end"
         wait_for '! xdotool search --onlyvisible --class XTerm >/dev/null 2>&1' || true

@@ -45,27 +45,17 @@ std::uint32_t mean_of(const unsigned sum[3], unsigned n) {
 
 }  // namespace
 
-TerminalCells::Cell TerminalCells::encode(const std::uint32_t* parts) const {
-    Cell cell;
-    if (shape_ == CellShape::HalfBlocks) {
-        cell.glyph = 0x2580;  // upper half block
-        cell.fg = colour_code(depth_, parts[0]);
-        cell.bg = colour_code(depth_, parts[1]);
-        return cell;
-    }
-    const unsigned n = shape_ == CellShape::Quadrants ? 4 : 6;
-    int c[6][3];
+namespace {
+
+// The split of a cell's parts into two groups with the least squared
+// difference from the parts: the parts' own sum of squares less
+// |S1|^2 / n1 + |S0|^2 / n0 (S: a group's sum), so the best split makes that
+// largest. Part 0 stays in the background group, so each split is tried
+// once; 0 is the whole cell in one colour. Bit k: part k in the foreground.
+unsigned best_split(const int c[6][3], unsigned n) {
     unsigned total[3] = {0, 0, 0};
-    for (unsigned k = 0; k < n; ++k) {
-        c[k][0] = int(parts[k] >> 16);
-        c[k][1] = int(parts[k] >> 8 & 255);
-        c[k][2] = int(parts[k] & 255);
+    for (unsigned k = 0; k < n; ++k)
         for (int ch = 0; ch < 3; ++ch) total[ch] += unsigned(c[k][ch]);
-    }
-    // The squared difference of a split is the parts' own sum of squares
-    // less |S1|^2 / n1 + |S0|^2 / n0 (S: a group's sum): the best split
-    // makes that largest. Part 0 stays in the background group, so each
-    // split is tried once; bits 0 is the whole cell in one colour.
     unsigned best_bits = 0;
     double best = double(total[0]) * total[0] / n + double(total[1]) * total[1] / n + double(total[2]) * total[2] / n;
     for (unsigned bits = 2; bits < (1u << n); bits += 2) {
@@ -86,6 +76,29 @@ TerminalCells::Cell TerminalCells::encode(const std::uint32_t* parts) const {
             best_bits = bits;
         }
     }
+    return best_bits;
+}
+
+void split_channels(std::uint32_t rgb, int out[3]) {
+    out[0] = int(rgb >> 16);
+    out[1] = int(rgb >> 8 & 255);
+    out[2] = int(rgb & 255);
+}
+
+}  // namespace
+
+TerminalCells::Cell TerminalCells::encode(const std::uint32_t* parts) const {
+    Cell cell;
+    if (shape_ == CellShape::HalfBlocks) {
+        cell.glyph = 0x2580;  // upper half block
+        cell.fg = colour_code(depth_, parts[0]);
+        cell.bg = colour_code(depth_, parts[1]);
+        return cell;
+    }
+    const unsigned n = shape_ == CellShape::Quadrants ? 4 : 6;
+    int c[6][3];
+    for (unsigned k = 0; k < n; ++k) split_channels(parts[k], c[k]);
+    unsigned best_bits = best_split(c, n);
     unsigned s0[3] = {0, 0, 0}, s1[3] = {0, 0, 0}, n1 = 0;
     for (unsigned k = 0; k < n; ++k)
         for (int ch = 0; ch < 3; ++ch) (best_bits >> k & 1 ? s1 : s0)[ch] += unsigned(c[k][ch]);
@@ -95,6 +108,51 @@ TerminalCells::Cell TerminalCells::encode(const std::uint32_t* parts) const {
     if (n1 && cell.fg == cell.bg) best_bits = 0;  // one colour at this depth
     cell.glyph = shape_ == CellShape::Quadrants ? QUADRANTS[best_bits] : sextant(best_bits);
     if (best_bits == 0) cell.fg = cell.bg;
+    return cell;
+}
+
+TerminalCells::Cell TerminalCells::encode_codes(const std::uint32_t* codes) const {
+    Cell cell;
+    if (shape_ == CellShape::HalfBlocks) {
+        cell.glyph = 0x2580;
+        cell.fg = codes[0];
+        cell.bg = codes[1];
+        return cell;
+    }
+    const unsigned n = shape_ == CellShape::Quadrants ? 4 : 6;
+    int c[6][3];
+    for (unsigned k = 0; k < n; ++k) split_channels(terminal_palette_rgb(int(codes[k])), c[k]);
+    unsigned bits = best_split(c, n);
+    // Each group shows the entry of its own closest to the group's mean: an
+    // entry the dithering chose, never a new nearest colour, which would
+    // lose the hue the dithering kept.
+    const auto pick = [&](unsigned want) {
+        int sum[3] = {0, 0, 0}, count = 0;
+        for (unsigned k = 0; k < n; ++k)
+            if ((bits >> k & 1) == want) {
+                ++count;
+                for (int ch = 0; ch < 3; ++ch) sum[ch] += c[k][ch];
+            }
+        std::uint32_t best = 0;
+        long best_d = -1;
+        for (unsigned k = 0; k < n; ++k) {
+            if ((bits >> k & 1) != want) continue;
+            long d = 0;
+            for (int ch = 0; ch < 3; ++ch) {
+                const long e = long(c[k][ch]) * count - sum[ch];
+                d += e * e;
+            }
+            if (best_d < 0 || d < best_d) {
+                best_d = d;
+                best = codes[k];
+            }
+        }
+        return best;
+    };
+    cell.bg = pick(0);
+    cell.fg = bits ? pick(1) : cell.bg;
+    if (cell.fg == cell.bg) bits = 0;
+    cell.glyph = shape_ == CellShape::Quadrants ? QUADRANTS[bits] : sextant(bits);
     return cell;
 }
 
@@ -122,7 +180,9 @@ void TerminalCells::draw(const std::uint32_t* rgb, int left, int top, int cols, 
                     sum[1] += p >> 8 & 255;
                     sum[2] += p & 255;
                 }
-            parts_[std::size_t(y) * gw + x] = mean_of(sum, unsigned((x1 - x0) * (y1 - y0)));
+            const std::uint32_t mean = mean_of(sum, unsigned((x1 - x0) * (y1 - y0)));
+            parts_[std::size_t(y) * gw + x] =
+                depth_ == ColourDepth::True ? mean : std::uint32_t(dither_.code(mean, x, y));
         }
     }
     std::uint32_t fg = 0xFFFFFFFFu, bg = 0xFFFFFFFFu;
@@ -134,7 +194,7 @@ void TerminalCells::draw(const std::uint32_t* rgb, int left, int top, int cols, 
             for (int py = 0; py < sy; ++py)
                 for (int px = 0; px < sx; ++px)
                     cell_parts[py * sx + px] = parts_[std::size_t(row * sy + py) * gw + std::size_t(col) * sx + px];
-            Cell cell = encode(cell_parts);
+            Cell cell = depth_ == ColourDepth::True ? encode(cell_parts) : encode_codes(cell_parts);
             Cell& shown = shown_[std::size_t(row) * cols + col];
             if (cell == shown) continue;
             shown = cell;

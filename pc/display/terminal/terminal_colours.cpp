@@ -2,6 +2,7 @@
 
 #include "pc/display/terminal/terminfo.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -68,11 +69,10 @@ float lab_distance(const Lab& x, const Lab& y) {
 const std::array<Lab, 256>& palette_lab() {
     static const std::array<Lab, 256> lab = [] {
         std::array<Lab, 256> p{};
-        for (int i = 0; i < 16; ++i) p[std::size_t(i)] = oklab(SIXTEEN[i][0], SIXTEEN[i][1], SIXTEEN[i][2]);
-        for (int i = 16; i < 232; ++i)
-            p[std::size_t(i)] = oklab(LEVELS[(i - 16) / 36], LEVELS[(i - 16) / 6 % 6], LEVELS[(i - 16) % 6]);
-        for (int i = 232; i < 256; ++i)
-            p[std::size_t(i)] = oklab(8 + 10 * (i - 232), 8 + 10 * (i - 232), 8 + 10 * (i - 232));
+        for (int i = 0; i < 256; ++i) {
+            const std::uint32_t c = terminal_palette_rgb(i);
+            p[std::size_t(i)] = oklab(int(c >> 16), int(c >> 8 & 255), int(c & 255));
+        }
         return p;
     }();
     return lab;
@@ -118,6 +118,16 @@ int nearest_256(std::uint32_t c) {
 int nearest_16(std::uint32_t c) {
     static std::array<std::atomic<std::uint8_t>, 1 << 18> table{};
     return cached(c, 0, 16, table.data());
+}
+
+std::uint32_t terminal_palette_rgb(int i) {
+    const auto rgb = [](int r, int g, int b) {
+        return std::uint32_t(r) << 16 | std::uint32_t(g) << 8 | std::uint32_t(b);
+    };
+    if (i < 16) return rgb(SIXTEEN[i][0], SIXTEEN[i][1], SIXTEEN[i][2]);
+    if (i < 232) return rgb(LEVELS[(i - 16) / 36], LEVELS[(i - 16) / 6 % 6], LEVELS[(i - 16) % 6]);
+    const int v = 8 + 10 * (std::min(i, 255) - 232);
+    return rgb(v, v, v);
 }
 
 std::uint32_t colour_code(ColourDepth depth, std::uint32_t rgb) {

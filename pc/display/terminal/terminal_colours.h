@@ -15,6 +15,8 @@ ColourDepth detect_colour_depth(bool answered_direct = false);
 
 int nearest_256(std::uint32_t rgb);  // 0xRRGGBB to 16-255
 int nearest_16(std::uint32_t rgb);   // 0xRRGGBB to 0-15
+// The colour (0xRRGGBB) xterm shows for palette entry 0-255.
+std::uint32_t terminal_palette_rgb(int index);
 
 // The colour as the terminal gets it at this depth: comparable codes, so
 // that two colours that show the same need no new escape sequence.
