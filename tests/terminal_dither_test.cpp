@@ -154,7 +154,7 @@ TEST_F(TerminalDither, CellsAtFewColoursAreAsCloseToTheFrameAsChafas) {
         int retrace;
     };
     // showcase's stills: the view at dusk, low fire, high fire, stars, a plain colour.
-    const Still stills[] = {{"razir", RAZIR_BIN, 200},         {"davuz", DAVUZ_BIN, 300},
+    const Still stills[] = {{"razir", RAZIR_BIN, 200},        {"davuz", DAVUZ_BIN, 300},
                             {"showcase", SHOWCASE_BIN, 150},  {"showcase", SHOWCASE_BIN, 700},
                             {"showcase", SHOWCASE_BIN, 1000}, {"showcase", SHOWCASE_BIN, 1300},
                             {"showcase", SHOWCASE_BIN, 1600}};

@@ -163,6 +163,23 @@ TEST(TerminalPixels, AfterTheFirstPictureOnlyTheChangedCellsAreSent) {
         rgb[100 * 320 + 160] ^= 0xFFFFFF;
         picture.draw(rgb.data(), 2, 1, 32, 12, 10, 20);
     }
+    {
+        // A large change is one edit (kitty composes the image once for
+        // each), its keys on every piece of it, as every kitty reads them.
+        TerminalPicture picture(PixelProtocol::Kitty);
+        picture.draw(rgb.data(), 2, 1, 32, 12, 10, 20);
+        std::vector<std::uint32_t> changed = rgb;
+        std::uint32_t noise = 1;
+        for (std::size_t i = 20 * 320; i < 180 * 320; ++i) changed[i] = (noise = noise * 1664525u + 1013904223u) >> 8;
+        const std::string part = picture.draw(changed.data(), 2, 1, 32, 12, 10, 20);
+        std::size_t pieces = 0, keyed = 0;
+        for (std::size_t at = part.find("\x1b_G"); at != std::string::npos; at = part.find("\x1b_G", at + 1)) {
+            ++pieces;
+            keyed += part.compare(at, 43, "\x1b_Ga=f,r=1,i=213,f=24,x=0,y=23,s=320,v=194,") == 0;
+        }
+        EXPECT_GT(pieces, 10u);
+        EXPECT_EQ(keyed, pieces - 1) << part.substr(0, 70);  // all but the one that shows it again
+    }
     // A kitty-like terminal that cannot edit an image gets each changed picture whole.
     TerminalPicture whole_only(PixelProtocol::Kitty, false);
     whole_only.draw(rgb.data(), 2, 1, 32, 12, 10, 20);

@@ -27,8 +27,12 @@ namespace {
 constexpr int KITTY_IMAGE = 213;  // the one image this program shows
 
 // The kitty protocol's payload: base64 in pieces of at most 4096 bytes,
-// each but the last marked as followed by more.
-void append_kitty(std::string& out, const std::string& keys, const std::vector<std::uint8_t>& data) {
+// each but the last marked as followed by more. `every`: the keys go with
+// every piece, not only the first, for an edit of an image's pixels: kitty
+// before 0.28 takes an edit's place and size from its last piece (and a
+// piece with none from the whole frame), later ones from the first.
+void append_kitty(std::string& out, const std::string& keys, const std::vector<std::uint8_t>& data,
+                  bool every = false) {
     static const char B64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string enc;
     enc.reserve((data.size() + 2) / 3 * 4);
@@ -44,7 +48,7 @@ void append_kitty(std::string& out, const std::string& keys, const std::vector<s
     for (std::size_t at = 0; at < enc.size() || at == 0; at += 4096) {
         bool more = at + 4096 < enc.size();
         out += "\x1b_G";
-        if (at == 0) out += keys + ",";
+        if (at == 0 || every) out += keys + ",";
         out += more ? "m=1,q=2;" : "m=0,q=2;";
         out.append(enc, at, 4096);
         out += "\x1b\\";
@@ -87,10 +91,6 @@ struct TerminalPicture::Impl {
     std::vector<std::uint32_t> scaled, shown;  // shown: what the terminal has, when `whole` is false
     bool whole = true;
     std::vector<std::uint8_t> bytes, packed;
-    // kitty edits: a piece's payload at most (4096 base64 characters), and
-    // the rows a band had last.
-    static constexpr std::size_t PIECE = 3072;
-    int band = 1;
 
     // Sixels of the cells (c0, r0) to (c1, r1) of the picture.
     std::string sixels(int w, int c0, int r0, int c1, int r1) {
@@ -174,45 +174,35 @@ struct TerminalPicture::Impl {
             // A new image in place of the old, fitted to its cells; the
             // cursor stays where it is.
             out = remove_sequence(PixelProtocol::Kitty);
-            const std::vector<std::uint8_t>& data = squeezed(rgb_bytes(w, 0, 0, w, h), SIZE_MAX);
+            const std::vector<std::uint8_t>& data = squeezed(rgb_bytes(w, 0, 0, w, h));
             std::snprintf(keys, sizeof keys, "a=T,f=24,s=%d,v=%d,i=%d,p=1,c=%d,r=%d,C=1%s", w, h, KITTY_IMAGE, cols,
                           rows, &data == &packed ? ",o=z" : "");
             append_kitty(out, keys, data);
             return out;
         }
-        // Edits in bands that fit one piece each (kitty takes an edit's place
-        // and size from its first piece only): as many rows as fit once
-        // compressed, fewer where they do not.
-        for (int y = y0; y < y0 + ph;) {
-            int bh = std::min(std::max(band, 1024 / pw), y0 + ph - y);  // at least what fits uncompressed
-            const std::vector<std::uint8_t>* data = &squeezed(rgb_bytes(w, x0, y, pw, bh), PIECE);
-            while (data->size() > PIECE && bh > 1) {
-                bh = std::max(1, bh / 2);
-                data = &squeezed(rgb_bytes(w, x0, y, pw, bh), PIECE);
-            }
-            band = data->size() > PIECE / 2 ? std::max(1, bh) : std::min(bh * 2, 1024);
-            std::snprintf(keys, sizeof keys, "a=f,r=1,i=%d,f=24,x=%d,y=%d,s=%d,v=%d,X=1%s", KITTY_IMAGE, x0, y, pw, bh,
-                          data == &packed ? ",o=z" : "");
-            append_kitty(out, keys, *data);
-            y += bh;
-        }
+        // One edit for all that changed: kitty composes the image and hands
+        // it to the GPU again for each edit, whatever its size, so an edit in
+        // many small ones costs many times one.
+        const std::vector<std::uint8_t>& data = squeezed(rgb_bytes(w, x0, y0, pw, ph));
+        std::snprintf(keys, sizeof keys, "a=f,r=1,i=%d,f=24,x=%d,y=%d,s=%d,v=%d,X=1%s", KITTY_IMAGE, x0, y0, pw, ph,
+                      &data == &packed ? ",o=z" : "");
+        append_kitty(out, keys, data, true);
         // Shown again: kitty redraws an image when told which frame to show.
         std::snprintf(keys, sizeof keys, "\x1b_Ga=a,c=1,i=%d,q=2\x1b\\", KITTY_IMAGE);
         return out + keys;
     }
 
     // The pixels compressed (zlib's quickest level) where that makes them
-    // fit `limit` bytes, else as they are when they do.
-    const std::vector<std::uint8_t>& squeezed(const std::vector<std::uint8_t>& raw, std::size_t limit) {
+    // smaller, else as they are.
+    const std::vector<std::uint8_t>& squeezed(const std::vector<std::uint8_t>& raw) {
 #ifdef TREDICI_HAVE_ZLIB
         uLongf n = compressBound(uLong(raw.size()));
         packed.resize(n);
         if (compress2(packed.data(), &n, raw.data(), uLong(raw.size()), 1) == Z_OK && n < raw.size()) {
             packed.resize(n);
-            if (n <= limit || raw.size() > limit) return packed;
+            return packed;
         }
 #endif
-        (void)limit;
         return raw;
     }
 
