@@ -30,8 +30,12 @@ struct PointerState {
 struct DisplayInput {
     std::vector<PcKey> keys;           // into the keyboard buffer, in order
     int mickeys_x = 0, mickeys_y = 0;  // the pointer's motion
-    int mouse_buttons = -1;            // the buttons held now; -1: unchanged
-    bool close_requested = false;      // the person asked to end (the window closed, a Ctrl+C)
+    // Where the hand is over the picture, for a display that knows it (a
+    // window whose pointer is not grabbed): the driver's pointer goes there,
+    // in its default units (x 0-639, two a pixel; y 0-199). -1: not told.
+    int pointer_x = -1, pointer_y = -1;
+    int mouse_buttons = -1;        // the buttons held now; -1: unchanged
+    bool close_requested = false;  // the person asked to end (the window closed, a Ctrl+C)
 };
 
 class TREDICI_SHARED_WITHIN Display {

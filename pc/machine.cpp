@@ -206,6 +206,7 @@ bool Machine::take_input() {
     if (std::string why = display_->lost(); !why.empty()) display_lost(why);
     for (PcKey k : in.keys) keyboard.push(k.scan, k.ch);
     if (in.mickeys_x || in.mickeys_y) mouse.move(in.mickeys_x, in.mickeys_y);
+    if (in.pointer_x >= 0 && in.pointer_y >= 0) mouse.place(in.pointer_x, in.pointer_y);
     if (in.mouse_buttons >= 0) mouse.set_buttons(in.mouse_buttons);
     return in.close_requested;
 }

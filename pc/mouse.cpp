@@ -71,3 +71,11 @@ void MouseDriver::move(int mickeys_x, int mickeys_y) {
     rest_y_ %= ratio_y_;
     clamp();
 }
+
+void MouseDriver::place(int x, int y) {
+    if (!installed_) return;
+    x_ = x;
+    y_ = y;
+    rest_x_ = rest_y_ = 0;
+    clamp();
+}

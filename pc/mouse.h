@@ -19,6 +19,10 @@ public:
 
     // From the host: motion in mickeys, and the buttons held (bit 0 left, 1 right).
     void move(int mickeys_x, int mickeys_y);
+    // From a host that knows where the hand is (x 0-639, y 0-199): the
+    // pointer goes there, within the range the program set, as an
+    // emulator's seamless mouse does.
+    void place(int x, int y);
     void set_buttons(int mask) { buttons_ = mask; }
 
     bool visible() const { return installed_ && shown_ == 0; }

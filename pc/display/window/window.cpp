@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -83,6 +84,9 @@ public:
         in.mickeys_x = mickeys_x_;
         in.mickeys_y = mickeys_y_;
         mickeys_x_ = mickeys_y_ = 0;
+        in.pointer_x = pointer_x_;
+        in.pointer_y = pointer_y_;
+        pointer_x_ = pointer_y_ = -1;
         in.mouse_buttons = buttons_;
         buttons_ = -1;
         in.close_requested = closes_ > 0;
@@ -351,15 +355,25 @@ private:
 
     void motion(const SDL_MouseMotionEvent& m) {
         if (paused()) return;
-        // Window pixels to picture pixels, then to mickeys at the driver's
-        // default ratio (two per pixel on both axes in mode 13h), so that
-        // the pointer follows the hand at the default speed.
         int ow = 0, oh = 0, ww = 0, wh = 0;
         output_size(ow, oh);
         SDL_GetWindowSize(window_, &ww, &wh);
         Rect d = fit_picture(ow, oh, o_.integer, o_.square);
-        double sx = d.w > 0 ? 320.0 * ow / (double(d.w) * (ww ? ww : 1)) : 1.0;
-        double sy = d.h > 0 ? 200.0 * oh / (double(d.h) * (wh ? wh : 1)) : 1.0;
+        if (d.w <= 0 || d.h <= 0 || ww <= 0 || wh <= 0) return;
+        if (!grabbed_) {
+            // The pointer is where the hand is: the picture pixel under it
+            // (the nearest edge outside the picture), in the driver's units.
+            const double px = (double(m.x) * ow / ww - d.x) * 320.0 / d.w;
+            const double py = (double(m.y) * oh / wh - d.y) * 200.0 / d.h;
+            std::lock_guard<std::mutex> lock(input_mutex_);
+            pointer_x_ = std::clamp(int(std::floor(px * 2)), 0, 639);
+            pointer_y_ = std::clamp(int(std::floor(py)), 0, 199);
+            return;
+        }
+        // Grabbed: window pixels to picture pixels, then to mickeys at the
+        // driver's default ratio (two per pixel on both axes in mode 13h),
+        // so that the pointer moves with the hand at the default speed.
+        const double sx = 320.0 * ow / (double(d.w) * ww), sy = 200.0 * oh / (double(d.h) * wh);
         rest_x_ += m.xrel * sx * 2;
         rest_y_ += m.yrel * sy * 2;
         int mx = int(rest_x_), my = int(rest_y_);
@@ -468,6 +482,7 @@ private:
     std::vector<PcKey> keys_;
     std::uint8_t text_scan_ = 0;  // the scan code of the key whose character comes as text
     int mickeys_x_ = 0, mickeys_y_ = 0, buttons_ = -1, closes_ = 0;
+    int pointer_x_ = -1, pointer_y_ = -1;  // where the hand is, not yet told the machine
     std::atomic<bool> exited_{false};
     std::atomic<bool> recording_failed_{false};
     std::atomic<bool> retitle_{false};  // the window's thread is to set the title
