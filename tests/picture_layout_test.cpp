@@ -132,8 +132,8 @@ TEST(CrtLook, LinesOnceAPictureRowAndTheWideCodeIsThePortableCode) {
                 ASSERT_EQ(before[at], a[at]) << "wrote past the row";
             }
     }
-    // A grey picture at 1600 x 1200: the same light every 6 rows, darker in
-    // the last third of each row; bright grey fills the gap more than dark.
+    // A grey picture at 1600 x 1200: the same light every 6 rows, darker
+    // where rows meet; bright grey fills the gap more than dark.
     for (std::uint8_t grey : {std::uint8_t(60), std::uint8_t(240)}) {
         CrtLook look;
         look.resize(1600, 1200, CrtLook::Layout::Rgb24);
@@ -146,8 +146,11 @@ TEST(CrtLook, LinesOnceAPictureRowAndTheWideCodeIsThePortableCode) {
         EXPECT_GT(gap, 0.3);
         if (grey == 60) EXPECT_LT(gap, 0.6);
         else EXPECT_GT(gap, 0.75);
-        EXPECT_NE(at(0, 1), at(1, 1));  // the grille: red lit in column 0, green in column 1
-        EXPECT_EQ(at(0, 1), at(3, 1));
+        EXPECT_EQ(at(0, 0), at(0, 5));  // the gap: where one row meets the next
+        if (grey == 60) {               // the grille (bright colours fill it): red lit in column 0, green in 1
+            EXPECT_NE(at(0, 1), at(1, 1));
+            EXPECT_EQ(at(0, 1), at(3, 1));
+        }
     }
 }
 

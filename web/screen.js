@@ -66,15 +66,22 @@ void main() {
   vec3 c = texture2D(picture, (i + f + 0.5) / size).rgb;
   float k = canvas.y / 200.0;
   if (crt > 0.5 && k >= 2.0) {
+    // The gaps (a third of a row, centred where rows meet) by area.
     float y = floor(canvas.y - gl_FragCoord.y);
-    float r = floor((y + 0.5) / k);
-    float gapStart = (r + 1.0) * k - k / 3.0;
-    float inGap = clamp(y + 1.0 - max(y, gapStart), 0.0, 1.0);
+    float inGap = 0.0;
+    for (int n = 0; n < 4; ++n) {
+      float gapStart = (floor(y / k) + float(n)) * k - k / 6.0;
+      inGap += max(0.0, min(y + 1.0, gapStart + k / 3.0) - max(y, gapStart));
+    }
+    inGap = min(inGap, 1.0);
     float beam = 1.18 * (1.0 - 0.55 * inGap), bloom = 1.18 * 0.55 * 0.6 * inGap;
     vec3 mask = vec3(1.0);
     if (canvas.x >= 960.0) {
+      // The grille comes in by degrees, and takes no light on the whole.
+      float dim = 1.0 - 0.2 * min(1.0, (canvas.x - 960.0) / 480.0);
       float phase = mod(floor(gl_FragCoord.x), 3.0);
-      mask = phase < 0.5 ? vec3(1.0, 0.8, 0.8) : phase < 1.5 ? vec3(0.8, 1.0, 0.8) : vec3(0.8, 0.8, 1.0);
+      mask = (phase < 0.5 ? vec3(1.0, dim, dim) : phase < 1.5 ? vec3(dim, 1.0, dim) : vec3(dim, dim, 1.0)) *
+             (3.0 / (1.0 + 2.0 * dim));
     }
     c = min(vec3(1.0), c * beam * mask + c * c * bloom * mask);
   }

@@ -9,7 +9,9 @@
 
 namespace {
 
-// The gap between two lines is the last third of each row; its light falls
+// The gap between two lines is a third of a row, centred where one row
+// meets the next (half at the foot of a row, half at the head of the next, as the beam is
+// brightest in the middle of its line); its light falls
 // to 45 % for a dark colour, and bright colours fill much of it back (the
 // bloom). The gain makes up for the light the lines and grille take.
 constexpr double GAP = 1.0 / 3, DEPTH = 0.55, BLOOM = 0.6, GAIN = 1.18, GRILLE = 0.8;
@@ -28,28 +30,38 @@ void CrtLook::resize(int w, int h, Layout layout) {
     mask_.assign(std::size_t(bytes_), 128);
     if (!active_) return;
     for (int y = 0; y < h_; ++y) {
-        // How much of this pixel row lies in its picture row's gap.
-        const int r = int((y + 0.5) / k);
-        const double gap_start = (r + 1) * k - GAP * k;
-        const double in_gap = std::clamp(double(y + 1) - std::max(double(y), gap_start), 0.0, 1.0);
+        // How much of this pixel row lies in a gap, by area (a pixel row
+        // may hold parts of two), so every picture row gets the same light
+        // however the pixel rows fall on it.
+        double in_gap = 0;
+        for (int r = int(y / k) - 1; r <= int((y + 1) / k) + 1; ++r) {
+            const double gap_start = (r + 1) * k - GAP * k / 2, gap_end = gap_start + GAP * k;
+            in_gap += std::max(0.0, std::min(double(y + 1), gap_end) - std::max(double(y), gap_start));
+        }
+        in_gap = std::min(in_gap, 1.0);
         const double beam = GAIN * (1 - DEPTH * in_gap), bloom = GAIN * DEPTH * BLOOM * in_gap;
         rows_[std::size_t(y)] = {std::uint16_t(std::lround(beam * 128)), std::uint16_t(std::lround(bloom * 128))};
     }
     if (w_ < 3 * 320) return;  // no room for a grille
-    // Column x lights red, green or blue in turn; the other two are dimmed.
+    // Column x lights red, green or blue in turn; the other two are dimmed,
+    // and all three raised so that the grille takes no light on the whole.
+    // It comes in by degrees from 3 pixels a column to 4.5, so that no size
+    // is darker or lighter than the one beside it.
+    const double strength = std::min(1.0, (w_ - 3 * 320) / (1.5 * 320));
+    const double dim = 1 - (1 - GRILLE) * strength, raise = 3 / (1 + 2 * dim);
     const int red = layout == Layout::Xrgb32 ? 2 : 0, blue = layout == Layout::Xrgb32 ? 0 : 2;
     for (int x = 0; x < w_; ++x) {
         const int lit = x % 3 == 0 ? red : x % 3 == 1 ? 1 : blue;
         for (int c = 0; c < 3; ++c)
             mask_[std::size_t(x) * std::size_t(bpp) + std::size_t(c)] =
-                std::uint16_t(c == lit ? 128 : std::lround(GRILLE * 128));
+                std::uint16_t(std::lround((c == lit ? 1 : dim) * raise * 128));
     }
 }
 
 namespace {
 
 // One byte: its own weight and its square's, 128 being 1. All in 16 bits:
-// c * a <= 255 * 151 and square * b <= 254 * 75, their sum < 65536.
+// c * a <= 255 * 174 and square * b <= 254 * 57, their sum < 65536.
 inline std::uint8_t lit(std::uint8_t c8, std::uint16_t mask, std::uint16_t beam, std::uint16_t bloom) {
     const std::uint16_t c = c8;
     const std::uint16_t a = std::uint16_t((mask * beam) >> 7), b = std::uint16_t((mask * bloom) >> 7);
