@@ -56,7 +56,7 @@ if(FFMPEG_FOUND)
   string(APPEND TREDICI_DEPENDENCIES [=[
 find_dependency(PkgConfig)
 if(NOT TARGET PkgConfig::FFMPEG)
-  pkg_check_modules(FFMPEG REQUIRED QUIET IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
+  pkg_check_modules(FFMPEG REQUIRED QUIET IMPORTED_TARGET libavformat libavcodec libavutil)
 endif()
 ]=])
 endif()
@@ -106,7 +106,7 @@ endif()
 if(FFMPEG_FOUND)
   # By name, not as packages: their .pc files list every static library FFmpeg
   # can be built with, which a static link of the hosts would then need.
-  string(PREPEND TREDICI_PC_LIBS "-lavformat -lavcodec -lswscale -lavutil ")
+  string(PREPEND TREDICI_PC_LIBS "-lavformat -lavcodec -lavutil ")
 endif()
 if(GIF_FOUND)
   string(PREPEND TREDICI_PC_LIBS "-lgif ")

@@ -8,18 +8,19 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/output_file.h"
 #include "pc/display/crt_look.h"
 #include "pc/record/recorders.h"
+#include "pc/record/yuv420.h"
 #include "pc/timing.h"
 
 namespace {
@@ -162,6 +163,11 @@ private:
             av_dict_set(&options, "tune", "animation", 0);
             av_dict_set(&options, "crf", "8", 0);
         }
+        // As many threads as make the coding quicker, no more (measured at
+        // 1600 x 1200: VP9 gains to eight; x264 to six, and beyond that its
+        // pictures grow and each thread costs memory).
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        codec_ctx_->thread_count = int(std::min(webm_ ? 8u : 6u, cores));
         const int opened = avcodec_open2(codec_ctx_, codec, &options);
         av_dict_free(&options);
         if (opened < 0)
@@ -183,11 +189,6 @@ private:
         frame_->width = width_;
         frame_->height = height_;
         if (av_frame_get_buffer(frame_, 0) < 0) return fail("out of memory");
-        scaler_ = sws_getContext(width_, height_, AV_PIX_FMT_RGB24, width_, height_, AV_PIX_FMT_YUV420P,
-                                 SWS_BILINEAR | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INP, nullptr, nullptr, nullptr);
-        if (!scaler_) return fail("the colour conversion could not be set up");
-        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
-        sws_setColorspaceDetails(scaler_, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
         rgb_.resize(std::size_t(width_) * std::size_t(height_) * 3);
         return true;
     }
@@ -219,9 +220,9 @@ private:
             look_.resize(width_, height_, CrtLook::Layout::Rgb24);
             look_.apply(rgb_.data(), std::ptrdiff_t(width_) * 3);
         }
-        const std::uint8_t* planes[1] = {rgb_.data()};
-        const int strides[1] = {width_ * 3};
-        sws_scale(scaler_, planes, strides, 0, height_, frame_->data, frame_->linesize);
+        std::uint8_t* const planes[3] = {frame_->data[0], frame_->data[1], frame_->data[2]};
+        const int strides[3] = {frame_->linesize[0], frame_->linesize[1], frame_->linesize[2]};
+        rgb_to_yuv420_bt709(rgb_.data(), width_, height_, planes, strides);
         frame_->pts = pts;
         last_pts_ = pts;
         sent_any_ = true;
@@ -271,8 +272,6 @@ private:
     }
 
     void close() {
-        if (scaler_) sws_freeContext(scaler_);
-        scaler_ = nullptr;
         av_frame_free(&frame_);
         av_packet_free(&packet_);
         avcodec_free_context(&codec_ctx_);
@@ -307,7 +306,6 @@ private:
     AVCodecContext* codec_ctx_ = nullptr;
     AVFrame* frame_ = nullptr;
     AVPacket* packet_ = nullptr;
-    SwsContext* scaler_ = nullptr;
     std::vector<std::uint8_t> rgb_;
 };
 

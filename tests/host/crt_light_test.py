@@ -94,7 +94,7 @@ def row_difference(ref, a, b):
 def sweep(look, sizes):
     """Shots of razir's held frame in the window at each size, in a look."""
     env = dict(os.environ, TREDICI_HOST="window", TREDICI_CLOCK="virtual", TREDICI_TIME="1000000",
-               TREDICI_HOLD="72", TREDICI_LOOK=look, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+               TREDICI_HOLD="72", TREDICI_LOOK=look, ASAN_OPTIONS=(os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":"))
     program = subprocess.Popen([RAZIR, "--scale=2"], cwd=WORK, env=env)
     paths = []
     try:

@@ -28,7 +28,7 @@ for program in "$razir" "$davuz"; do
     # column of five, at 640 x 480 (rows 2 or 3 tall) in every other row;
     # VP9's quick setting is a little softer than H.264's.
     for video in "$name.mp4 native 1600 1200 h264 1.0" "$name.webm native 1600 1200 vp9 1.2" \
-        "$name-4x3.mp4 4:3 640 480 h264 2.5" "$name-4x3.webm 4:3 640 480 vp9 2.7"; do
+        "$name-4x3.mp4 4:3 640 480 h264 1.8" "$name-4x3.webm 4:3 640 480 vp9 2.0"; do
         read -r file size w h codec limit <<<"$video"
         # The frames of the same run, beside it (a run's randomness is its own).
         TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=300 "$program" --video="$file" --record="$size" \

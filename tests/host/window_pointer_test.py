@@ -24,6 +24,10 @@ PICTURES = os.path.realpath(sys.argv[3])
 WORK = tempfile.mkdtemp(prefix="tredici-pointer-")
 shutil.copy(os.path.join(PICTURES, "vista.pcx"), WORK)
 failures = []
+# The system's GL driver and D-Bus libraries leave a few allocations behind at
+# exit (in modules already unloaded): leak checking is off for the window
+# runs; every other check stays.
+WINDOW_ASAN = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
 
 
 def fail(what):
@@ -115,7 +119,7 @@ def check_tip(what, tip, want):
 
 def paint(size):
     """Dots painted and the arrow followed, at the points a person might try."""
-    env = dict(os.environ, TREDICI_HOST="window", TREDICI_PNG=os.path.join(WORK, "painted.png"))
+    env = dict(os.environ, TREDICI_HOST="window", TREDICI_PNG=os.path.join(WORK, "painted.png"), ASAN_OPTIONS=WINDOW_ASAN)
     p = subprocess.Popen([PAINT, "--scale=2"], cwd=WORK, env=env)
     wid = window_of("paint")
     if size:
@@ -154,7 +158,7 @@ def paint(size):
 
 def showcase():
     """The mouse scene's range: the middle of the screen, x 80-240, y 50-150."""
-    env = dict(os.environ, TREDICI_HOST="window")
+    env = dict(os.environ, TREDICI_HOST="window", ASAN_OPTIONS=WINDOW_ASAN)
     p = subprocess.Popen([SHOWCASE, "--scale=2"], cwd=WORK, env=env)
     wid = window_of("showcase")
     rect = picture_rect(*geometry(wid))

@@ -1,0 +1,47 @@
+#include "pc/record/yuv420.h"
+
+namespace {
+
+// BT.709's weights of R, G and B in the light (Y), and what the colour
+// differences are divided by.
+constexpr double KR = 0.2126, KG = 0.7152, KB = 0.0722, CB_SPAN = 1.8556, CR_SPAN = 1.5748;
+
+// Fixed point: 16 bits of fraction; the chroma is taken from sums of four,
+// so shifted by two more.
+constexpr int fixed(double v, int bits) { return int(v * (1 << bits) + (v < 0 ? -0.5 : 0.5)); }
+constexpr double Y_SCALE = 219.0 / 255, C_SCALE = 224.0 / 255;
+constexpr int YR = fixed(KR * Y_SCALE, 16), YG = fixed(KG * Y_SCALE, 16), YB = fixed(KB * Y_SCALE, 16);
+constexpr int UR = fixed(-KR / CB_SPAN * C_SCALE, 16), UG = fixed(-KG / CB_SPAN * C_SCALE, 16),
+              UB = fixed((1 - KB) / CB_SPAN * C_SCALE, 16);
+constexpr int VR = fixed((1 - KR) / CR_SPAN * C_SCALE, 16), VG = fixed(-KG / CR_SPAN * C_SCALE, 16),
+              VB = fixed(-KB / CR_SPAN * C_SCALE, 16);
+
+inline std::uint8_t luma(const std::uint8_t* p) {
+    return std::uint8_t((YR * p[0] + YG * p[1] + YB * p[2] + (16 << 16) + (1 << 15)) >> 16);
+}
+
+}  // namespace
+
+void rgb_to_yuv420_bt709(const std::uint8_t* rgb, int w, int h, std::uint8_t* const planes[3],
+                         const int strides[3]) {
+    const long row = long(w) * 3;
+    for (int y = 0; y < h; y += 2) {
+        const std::uint8_t* a = rgb + long(y) * row;
+        const std::uint8_t* b = a + row;
+        std::uint8_t* y0 = planes[0] + long(y) * strides[0];
+        std::uint8_t* y1 = y0 + strides[0];
+        std::uint8_t* u = planes[1] + long(y / 2) * strides[1];
+        std::uint8_t* v = planes[2] + long(y / 2) * strides[2];
+        for (int x = 0; x < w; x += 2) {
+            const std::uint8_t *p = a + long(x) * 3, *q = b + long(x) * 3;
+            y0[x] = luma(p);
+            y0[x + 1] = luma(p + 3);
+            y1[x] = luma(q);
+            y1[x + 1] = luma(q + 3);
+            const int r = p[0] + p[3] + q[0] + q[3], g = p[1] + p[4] + q[1] + q[4], bl = p[2] + p[5] + q[2] + q[5];
+            // The mean colour's difference from its light; never outside 16-240.
+            u[x / 2] = std::uint8_t((UR * r + UG * g + UB * bl + (128 << 18) + (1 << 17)) >> 18);
+            v[x / 2] = std::uint8_t((VR * r + VG * g + VB * bl + (128 << 18) + (1 << 17)) >> 18);
+        }
+    }
+}
