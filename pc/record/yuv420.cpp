@@ -22,8 +22,7 @@ inline std::uint8_t luma(const std::uint8_t* p) {
 
 }  // namespace
 
-void rgb_to_yuv420_bt709(const std::uint8_t* rgb, int w, int h, std::uint8_t* const planes[3],
-                         const int strides[3]) {
+void rgb_to_yuv420_bt709(const std::uint8_t* rgb, int w, int h, std::uint8_t* const planes[3], const int strides[3]) {
     const long row = long(w) * 3;
     for (int y = 0; y < h; y += 2) {
         const std::uint8_t* a = rgb + long(y) * row;

@@ -9,5 +9,4 @@
 
 // `rgb`: w x h pixels of R, G, B bytes, rows packed; w and h even. The
 // planes: Y (w x h), U and V (w/2 x h/2), each with its stride in bytes.
-void rgb_to_yuv420_bt709(const std::uint8_t* rgb, int w, int h, std::uint8_t* const planes[3],
-                         const int strides[3]);
+void rgb_to_yuv420_bt709(const std::uint8_t* rgb, int w, int h, std::uint8_t* const planes[3], const int strides[3]);
