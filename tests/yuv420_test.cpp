@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "pc/record/yuv420.h"
@@ -65,6 +66,31 @@ TEST(Yuv420, EachPixelsLightAndEachBlocksMeanColourAsTheFormulasGiveThem) {
         }
     EXPECT_EQ(y[std::size_t(w) * h], 0);  // nothing written past the planes
     EXPECT_EQ(u[std::size_t(w / 2) * (h / 2)], 0);
+}
+
+TEST(Yuv420, FromIndicesAndPaletteItIsTheSameAsFromTheEnlargedPicture) {
+    std::uint32_t seed = 11;
+    const auto next = [&] { return std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24); };
+    std::vector<std::uint8_t> index(std::size_t(320) * 200), palette(768);
+    for (auto& v : index) v = next();
+    for (auto& v : palette) v = next();
+    for (auto [w, h] : {std::pair{1600, 1200}, std::pair{640, 480}}) {
+        std::vector<std::uint8_t> rgb(std::size_t(w) * std::size_t(h) * 3);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c)
+                    rgb[(std::size_t(y) * std::size_t(w) + std::size_t(x)) * 3 + std::size_t(c)] =
+                        palette[std::size_t(index[std::size_t(y * 200 / h) * 320 + std::size_t(x * 320 / w)]) * 3 +
+                                std::size_t(c)];
+        const std::size_t n = std::size_t(w) * std::size_t(h);
+        std::vector<std::uint8_t> a(n * 3 / 2), b(n * 3 / 2);
+        std::uint8_t* const pa[3] = {a.data(), a.data() + n, a.data() + n + n / 4};
+        std::uint8_t* const pb[3] = {b.data(), b.data() + n, b.data() + n + n / 4};
+        const int strides[3] = {w, w / 2, w / 2};
+        rgb_to_yuv420_bt709(rgb.data(), w, h, pa, strides);
+        indexed_to_yuv420_bt709(index.data(), palette.data(), w, h, pb, strides);
+        EXPECT_EQ(a, b) << w << " x " << h;
+    }
 }
 
 }  // namespace

@@ -189,40 +189,43 @@ private:
         frame_->width = width_;
         frame_->height = height_;
         if (av_frame_get_buffer(frame_, 0) < 0) return fail("out of memory");
-        rgb_.resize(std::size_t(width_) * std::size_t(height_) * 3);
         return true;
     }
 
-    // The picture enlarged in whole blocks (rows 6 or 2-3 times down), as
-    // RGB, then into the encoder at `pts`.
+    // The picture enlarged in whole blocks (rows 6 or 2-3 times down) into
+    // the encoder at `pts`: in YUV straight from its indices and palette,
+    // or, with the CRT look, as RGB first.
     void send(const Frame& f, std::int64_t pts) {
         if (failed_) return;
-        for (int y = 0; y < height_; ++y) {
-            const std::uint8_t* src = &f.index[std::size_t(y * Frame::H / height_) * Frame::W];
-            std::uint8_t* out = &rgb_[std::size_t(y) * std::size_t(width_) * 3];
-            if (y > 0 && (y - 1) * Frame::H / height_ == y * Frame::H / height_) {
-                std::memcpy(out, out - std::size_t(width_) * 3, std::size_t(width_) * 3);  // the row above again
-                continue;
-            }
-            for (int x = 0; x < width_; ++x) {
-                const std::uint8_t* c = &f.rgb[std::size_t(src[x * Frame::W / width_]) * 3];
-                std::uint8_t* o = out + std::size_t(x) * 3;
-                o[0] = c[0];
-                o[1] = c[1];
-                o[2] = c[2];
-            }
-        }
         if (av_frame_make_writable(frame_) < 0) {
             fail("out of memory");
             return;
         }
-        if (crt_) {
-            look_.resize(width_, height_, CrtLook::Layout::Rgb24);
-            look_.apply(rgb_.data(), std::ptrdiff_t(width_) * 3);
-        }
         std::uint8_t* const planes[3] = {frame_->data[0], frame_->data[1], frame_->data[2]};
         const int strides[3] = {frame_->linesize[0], frame_->linesize[1], frame_->linesize[2]};
-        rgb_to_yuv420_bt709(rgb_.data(), width_, height_, planes, strides);
+        if (!crt_) {
+            indexed_to_yuv420_bt709(f.index.data(), f.rgb.data(), width_, height_, planes, strides);
+        } else {
+            rgb_.resize(std::size_t(width_) * std::size_t(height_) * 3);
+            for (int y = 0; y < height_; ++y) {
+                const std::uint8_t* src = &f.index[std::size_t(y * Frame::H / height_) * Frame::W];
+                std::uint8_t* out = &rgb_[std::size_t(y) * std::size_t(width_) * 3];
+                if (y > 0 && (y - 1) * Frame::H / height_ == y * Frame::H / height_) {
+                    std::memcpy(out, out - std::size_t(width_) * 3, std::size_t(width_) * 3);  // the row above again
+                    continue;
+                }
+                for (int x = 0; x < width_; ++x) {
+                    const std::uint8_t* c = &f.rgb[std::size_t(src[x * Frame::W / width_]) * 3];
+                    std::uint8_t* o = out + std::size_t(x) * 3;
+                    o[0] = c[0];
+                    o[1] = c[1];
+                    o[2] = c[2];
+                }
+            }
+            look_.resize(width_, height_, CrtLook::Layout::Rgb24);
+            look_.apply(rgb_.data(), std::ptrdiff_t(width_) * 3);
+            rgb_to_yuv420_bt709(rgb_.data(), width_, height_, planes, strides);
+        }
         frame_->pts = pts;
         last_pts_ = pts;
         sent_any_ = true;

@@ -1,5 +1,8 @@
 #include "pc/record/yuv420.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace {
 
 // BT.709's weights of R, G and B in the light (Y), and what the colour
@@ -41,6 +44,40 @@ void rgb_to_yuv420_bt709(const std::uint8_t* rgb, int w, int h, std::uint8_t* co
             // The mean colour's difference from its light; never outside 16-240.
             u[x / 2] = std::uint8_t((UR * r + UG * g + UB * bl + (128 << 18) + (1 << 17)) >> 18);
             v[x / 2] = std::uint8_t((VR * r + VG * g + VB * bl + (128 << 18) + (1 << 17)) >> 18);
+        }
+    }
+}
+
+void indexed_to_yuv420_bt709(const std::uint8_t* index, const std::uint8_t* palette, int w, int h,
+                             std::uint8_t* const planes[3], const int strides[3]) {
+    // Each colour's light, and its share of a block's U and V sums (which
+    // add up as the sums of the pixels' channels do).
+    std::uint8_t light[256];
+    int u_part[256], v_part[256];
+    for (int c = 0; c < 256; ++c) {
+        const std::uint8_t* p = palette + std::ptrdiff_t(c) * 3;
+        light[c] = luma(p);
+        u_part[c] = UR * p[0] + UG * p[1] + UB * p[2];
+        v_part[c] = VR * p[0] + VG * p[1] + VB * p[2];
+    }
+    std::vector<int> column(static_cast<std::size_t>(w));
+    for (int x = 0; x < w; ++x) column[static_cast<std::size_t>(x)] = x * 320 / w;
+    for (int y = 0; y < h; y += 2) {
+        const std::uint8_t* a = index + long(y * 200 / h) * 320;
+        const std::uint8_t* b = index + long((y + 1) * 200 / h) * 320;
+        std::uint8_t* y0 = planes[0] + long(y) * strides[0];
+        std::uint8_t* y1 = y0 + strides[0];
+        std::uint8_t* u = planes[1] + long(y / 2) * strides[1];
+        std::uint8_t* v = planes[2] + long(y / 2) * strides[2];
+        for (int x = 0; x < w; x += 2) {
+            const int c0 = column[static_cast<std::size_t>(x)], c1 = column[static_cast<std::size_t>(x) + 1];
+            const std::uint8_t p = a[c0], q = a[c1], r = b[c0], s = b[c1];
+            y0[x] = light[p];
+            y0[x + 1] = light[q];
+            y1[x] = light[r];
+            y1[x + 1] = light[s];
+            u[x / 2] = std::uint8_t((u_part[p] + u_part[q] + u_part[r] + u_part[s] + (128 << 18) + (1 << 17)) >> 18);
+            v[x / 2] = std::uint8_t((v_part[p] + v_part[q] + v_part[r] + v_part[s] + (128 << 18) + (1 << 17)) >> 18);
         }
     }
 }
