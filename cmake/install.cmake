@@ -52,14 +52,6 @@ endif()
 if(SDL2_FOUND AND X11_FOUND)
   string(APPEND TREDICI_DEPENDENCIES "find_dependency(X11)\n")
 endif()
-if(FFMPEG_FOUND)
-  string(APPEND TREDICI_DEPENDENCIES [=[
-find_dependency(PkgConfig)
-if(NOT TARGET PkgConfig::FFMPEG)
-  pkg_check_modules(FFMPEG REQUIRED QUIET IMPORTED_TARGET libavformat libavcodec libavutil)
-endif()
-]=])
-endif()
 if(CHAFA_FOUND)
   string(APPEND TREDICI_DEPENDENCIES [=[
 find_dependency(PkgConfig)
@@ -104,9 +96,10 @@ if(CHAFA_FOUND)
   string(APPEND TREDICI_PC_REQUIRES " chafa")
 endif()
 if(FFMPEG_FOUND)
-  # By name, not as packages: their .pc files list every static library FFmpeg
-  # can be built with, which a static link of the hosts would then need.
-  string(PREPEND TREDICI_PC_LIBS "-lavformat -lavcodec -lavutil ")
+  # The video recorder is a module the hosts open (dlopen): FFmpeg is its, not theirs.
+  if(CMAKE_DL_LIBS)
+    string(APPEND TREDICI_PC_LIBS " -l${CMAKE_DL_LIBS}")
+  endif()
 endif()
 if(GIF_FOUND)
   string(PREPEND TREDICI_PC_LIBS "-lgif ")

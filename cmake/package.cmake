@@ -6,6 +6,8 @@
 #                      package and pkg-config files, for programs of one's own
 #   tredici-data       the sample pictures, which the programs read and the
 #                      examples bring beside themselves
+#   tredici-video      the video recorder, a module linked against FFmpeg
+#                      that a run opens only when it records a video
 # The programs link the engine into themselves, so tredici stands alone.
 # Their library dependencies are found by dpkg-shlibdeps; each has the
 # licence in Debian's machine-readable format and a changelog.
@@ -18,6 +20,9 @@ if(TREDICI_SHARED)
   set(CPACK_COMPONENTS_ALL programs pictures library hosts_library development)
 else()
   set(CPACK_COMPONENTS_ALL programs pictures development)
+endif()
+if(FFMPEG_FOUND)
+  list(APPEND CPACK_COMPONENTS_ALL video)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
@@ -35,6 +40,17 @@ it; and tredici-pictures, which makes and converts the PCX pictures.")
 
 # The programs read the pictures; the same version's, as they were made together.
 set(CPACK_DEBIAN_PROGRAMS_PACKAGE_DEPENDS "tredici-data (= ${PROJECT_VERSION})")
+# The video recorder, which --video opens (FFmpeg's libraries with it).
+if(FFMPEG_FOUND)
+  set(CPACK_DEBIAN_PROGRAMS_PACKAGE_RECOMMENDS "tredici-video (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_RECOMMENDS "tredici-video (= ${PROJECT_VERSION})")
+endif()
+set(CPACK_DEBIAN_VIDEO_PACKAGE_NAME tredici-video)
+set(CPACK_DEBIAN_VIDEO_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_VIDEO_DESCRIPTION "VGA mode 13h engine: video recording
+The video recorder of the tredici PC (--video=run.mp4 or run.webm: H.264 or
+VP9 that browsers play) as a module of its own, linked against FFmpeg's
+libraries, which a program loads only when it records a video.")
 set(CPACK_DEBIAN_PICTURES_PACKAGE_NAME tredici-data)
 set(CPACK_DEBIAN_PICTURES_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PICTURES_PACKAGE_ARCHITECTURE all)
@@ -66,6 +82,7 @@ as PNG frames, GIF and video, for mode 13h programs built on tredici.")
 # cmake/package_depends.cmake instead.
 set(CPACK_DEBIAN_LIBRARY_PACKAGE_SHLIBDEPS OFF)
 set(CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_DEBIAN_VIDEO_PACKAGE_SHLIBDEPS OFF)  # the module's too, for the same reason
 foreach(entry "LIBRARY|tredici|${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME}"
               "HOSTS_LIBRARY|tredici-hosts|${CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_NAME}")
   string(REPLACE "|" ";" parts "${entry}")
@@ -76,16 +93,21 @@ foreach(entry "LIBRARY|tredici|${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME}"
   file(WRITE ${control}/shlibs "lib${library} ${TREDICI_SOVERSION} ${package} (>= ${PROJECT_VERSION})\n")
   set(CPACK_DEBIAN_${component}_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/library/triggers ${control}/shlibs)
 endforeach()
-if(TREDICI_SHARED)
-file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/depends.cmake CONTENT "set(TREDICI_LIBRARY_FILE \"$<TARGET_FILE:tredici_library>\")
-set(TREDICI_HOSTS_LIBRARY_FILE \"$<TARGET_FILE:tredici_hosts_library>\")
-set(TREDICI_VERSION \"${PROJECT_VERSION}\")
-set(TREDICI_LIBRARY_PACKAGE \"${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME}\")
+set(depends_content "set(TREDICI_VERSION \"${PROJECT_VERSION}\")
 set(TREDICI_PACKAGING \"${CMAKE_BINARY_DIR}/packaging\")
 ")
+if(TREDICI_SHARED)
+  string(APPEND depends_content "set(TREDICI_LIBRARY_FILE \"$<TARGET_FILE:tredici_library>\")
+set(TREDICI_HOSTS_LIBRARY_FILE \"$<TARGET_FILE:tredici_hosts_library>\")
+set(TREDICI_LIBRARY_PACKAGE \"${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME}\")
+")
+endif()
+if(FFMPEG_FOUND)
+  string(APPEND depends_content "set(TREDICI_VIDEO_FILE \"$<TARGET_FILE:tredici_video>\")\n")
+endif()
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/packaging/depends.cmake CONTENT "${depends_content}")
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/package_depends.cmake)
 set(CPACK_TREDICI_DEPENDS_FILE ${CMAKE_BINARY_DIR}/packaging/depends.cmake)
-endif()
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libtredici-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
@@ -102,7 +124,7 @@ if(TREDICI_SHARED)
   string(APPEND dev_depends ", ${CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_NAME} (= ${PROJECT_VERSION})")
 endif()
 foreach(entry "PNG_FOUND|libpng-dev" "GIF_FOUND|libgif-dev" "SDL2_FOUND|libsdl2-dev" "X11_FOUND|libx11-dev"
-              "CHAFA_FOUND|libchafa-dev" "FFMPEG_FOUND|libavformat-dev, libavcodec-dev, libavutil-dev"
+              "CHAFA_FOUND|libchafa-dev"
               "TREDICI_TINFO|libncurses-dev")
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 found)
@@ -123,6 +145,9 @@ add_custom_command(OUTPUT ${changelog} COMMAND ${TREDICI_GZIP} -9n -c ${PROJECT_
                    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
 add_custom_target(tredici_changelog ALL DEPENDS ${changelog})
 set(documented "programs|tredici" "pictures|tredici-data" "development|libtredici-dev")
+if(FFMPEG_FOUND)
+  list(APPEND documented "video|tredici-video")
+endif()
 if(TREDICI_SHARED)
   list(APPEND documented "library|${CPACK_DEBIAN_LIBRARY_PACKAGE_NAME}"
        "hosts_library|${CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_NAME}")

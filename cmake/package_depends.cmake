@@ -1,5 +1,5 @@
 # Read by cpack when it packages (CPACK_PROJECT_CONFIG_FILE): the shared
-# libraries' packages' dependencies, found by dpkg-shlibdeps on the built
+# libraries' and the video module's packages' dependencies, found by dpkg-shlibdeps on the built
 # libraries as CPack would, but without the ldconfig scripts CPack then
 # writes (the packages refresh the cache by a trigger). The hosts library
 # needs the engine's at its very version: the two are one build.
@@ -12,8 +12,12 @@ function(tredici_shlib_depends library out)
   set(dir ${TREDICI_PACKAGING}/shlibdeps)
   file(MAKE_DIRECTORY ${dir}/debian)
   file(WRITE ${dir}/debian/control "Source: tredici\n\nPackage: tredici\nArchitecture: any\n")
-  get_filename_component(libraries ${TREDICI_LIBRARY_FILE} DIRECTORY)
-  execute_process(COMMAND dpkg-shlibdeps -O --ignore-missing-info -l${libraries} -e${library}
+  set(search "")
+  if(TREDICI_LIBRARY_FILE)  # the project's own libraries, where they are built
+    get_filename_component(libraries ${TREDICI_LIBRARY_FILE} DIRECTORY)
+    set(search -l${libraries})
+  endif()
+  execute_process(COMMAND dpkg-shlibdeps -O --ignore-missing-info ${search} -e${library}
     WORKING_DIRECTORY ${dir} OUTPUT_VARIABLE said ERROR_VARIABLE error RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "dpkg-shlibdeps ${library}: ${error}")
@@ -22,7 +26,13 @@ function(tredici_shlib_depends library out)
   set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
 endfunction()
 
-tredici_shlib_depends(${TREDICI_LIBRARY_FILE} engine)
-tredici_shlib_depends(${TREDICI_HOSTS_LIBRARY_FILE} hosts)
-set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "${engine}")
-set(CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_DEPENDS "${TREDICI_LIBRARY_PACKAGE} (= ${TREDICI_VERSION}), ${hosts}")
+if(TREDICI_LIBRARY_FILE)
+  tredici_shlib_depends(${TREDICI_LIBRARY_FILE} engine)
+  tredici_shlib_depends(${TREDICI_HOSTS_LIBRARY_FILE} hosts)
+  set(CPACK_DEBIAN_LIBRARY_PACKAGE_DEPENDS "${engine}")
+  set(CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_DEPENDS "${TREDICI_LIBRARY_PACKAGE} (= ${TREDICI_VERSION}), ${hosts}")
+endif()
+if(TREDICI_VIDEO_FILE)  # the video recorder's module: FFmpeg's libraries and what they need
+  tredici_shlib_depends(${TREDICI_VIDEO_FILE} video)
+  set(CPACK_DEBIAN_VIDEO_PACKAGE_DEPENDS "${video}")
+endif()

@@ -54,10 +54,11 @@ void Machine::boot(const Settings& s) {
         const auto path = s.recordings.find(row.option);
         if (path == s.recordings.end() || path->second.empty()) continue;
         std::unique_ptr<pc_host::Recorder> r;
-        if (row.make) r = row.make(path->second, s.record_size, s.look);
+        std::string why;
+        if (row.make) r = row.make(path->second, s.record_size, s.look, why);
         if (!r) {
-            std::fprintf(stderr, "tredici: %s: this build cannot write that kind of file\n",
-                         s.name_of(row.option).c_str());
+            std::fprintf(stderr, "tredici: %s: %s\n", s.name_of(row.option).c_str(),
+                         why.empty() ? "this build cannot write that kind of file" : why.c_str());
             std::_Exit(2);
         }
         // A path that cannot be written is found now, not when the run is over.

@@ -38,7 +38,8 @@ struct RecorderDriver {
     const char* meaning;                       // what it does
     bool folder;                               // a folder, made when missing (else a file, in a folder that exists)
     bool (*path_ok)(const std::string& path);  // a further rule for the name, or null
-    std::unique_ptr<Recorder> (*make)(const std::string& path, RecordSize, Look);
+    // Null where it cannot be had here, with the reason in `why` (or none).
+    std::unique_ptr<Recorder> (*make)(const std::string& path, RecordSize, Look, std::string& why);
 };
 
 struct Drivers {

@@ -3,6 +3,7 @@
 // for mistakes, and the folder the program sees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -138,6 +139,41 @@ TEST_F(CommandLine, DirNamesTheFolderTheProgramSees) {
 // A file named alone and not in the current folder is looked for beside the
 // program, then among the pictures installed with it; never when --dir
 // names a folder, and never in a folder that is neither.
+#ifdef VIDEO_MODULE
+// The video recorder is opened from its module beside the program
+// (PROGRAM/../LIBDIR/tredici); where there is none, or it does not load, a
+// video is refused at the start in one line that says so.
+TEST_F(CommandLine, TheVideoRecorderIsOpenedFromBesideTheProgramOrRefusedInOneLine) {
+    if (fs::exists(INSTALLED_VIDEO_MODULE))
+        GTEST_SKIP() << "an installed " << INSTALLED_VIDEO_MODULE << " would be found";
+    const fs::path module = dir / "prefix" / LIBDIR / "tredici" / "tredici-video.so";
+    fs::create_directories(dir / "prefix/bin");
+    fs::create_directories(module.parent_path());
+    fs::copy_file(RAZIR_BIN, dir / "prefix/bin/razir");
+    copy_picture(dir);
+    const auto record = [&] {
+        return run_program((dir / "prefix/bin/razir").string(), dir.string(), {"TREDICI_TIME=1000000"}, "",
+                           {"--keys=100", "--video=" + file("run.mp4")});
+    };
+    ProgramRun r = record();
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("tredici: --video: the video recorder is not installed (tredici-video.so, looked for at ", 0),
+              0u)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+    EXPECT_FALSE(fs::exists(file("run.mp4")));
+    std::ofstream(module) << "not a module";
+    r = record();
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("tredici: --video: the video recorder cannot be loaded (", 0), 0u) << r.err;
+    fs::remove(module);
+    fs::copy_file(VIDEO_MODULE, module);
+    r = record();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_GT(fs::file_size(file("run.mp4")), 1000u);
+}
+#endif
+
 TEST_F(CommandLine, PicturesBesideTheProgramOrInstalledWithIt) {
     struct Case {
         const char* program;  // where razir is copied

@@ -22,23 +22,23 @@ namespace {
 
 #ifndef TREDICI_RECORDER_ROWS_ONLY
 
-std::unique_ptr<pc_host::Recorder> last_png(const std::string& path, RecordSize size, Look look) {
+std::unique_ptr<pc_host::Recorder> last_png(const std::string& path, RecordSize size, Look look, std::string&) {
     return make_last_png_recorder(path, size, look == Look::Crt);
 }
-std::unique_ptr<pc_host::Recorder> png_frames(const std::string& folder, RecordSize size, Look look) {
+std::unique_ptr<pc_host::Recorder> png_frames(const std::string& folder, RecordSize size, Look look, std::string&) {
     return make_png_frames_recorder(folder, size, look == Look::Crt);
 }
 #endif
 #if defined(TREDICI_HAVE_GIF) && !defined(TREDICI_RECORDER_ROWS_ONLY)
-std::unique_ptr<pc_host::Recorder> gif(const std::string& path, RecordSize size, Look) {
+std::unique_ptr<pc_host::Recorder> gif(const std::string& path, RecordSize size, Look, std::string&) {
     return make_gif_recorder(path, size);  // a GIF never has the CRT look: far more than 256 colours
 }
 #elif !defined(TREDICI_RECORDER_ROWS_ONLY)
 constexpr std::nullptr_t gif = nullptr;
 #endif
 #if defined(TREDICI_HAVE_VIDEO) && !defined(TREDICI_RECORDER_ROWS_ONLY)
-std::unique_ptr<pc_host::Recorder> video(const std::string& path, RecordSize size, Look look) {
-    return make_video_recorder(path, size, look == Look::Crt);
+std::unique_ptr<pc_host::Recorder> video(const std::string& path, RecordSize size, Look look, std::string& why) {
+    return make_video_recorder(path, size, look == Look::Crt, why);
 }
 #elif !defined(TREDICI_RECORDER_ROWS_ONLY)
 constexpr std::nullptr_t video = nullptr;

@@ -20,8 +20,11 @@ std::unique_ptr<pc_host::Recorder> make_last_png_recorder(const std::string& pat
 std::unique_ptr<pc_host::Recorder> make_png_frames_recorder(const std::string& folder, RecordSize size,
                                                             bool crt = false);
 std::unique_ptr<pc_host::Recorder> make_gif_recorder(const std::string& path, RecordSize size);  // null without giflib
-// MP4 (H.264) or WebM (VP9) by the name's ending; built with FFmpeg's libraries only.
-std::unique_ptr<pc_host::Recorder> make_video_recorder(const std::string& path, RecordSize size, bool crt = false);
+// MP4 (H.264) or WebM (VP9) by the name's ending; from the video recorder's
+// module (pc/record/video_loader.cpp), null with the reason in `why` where
+// it cannot be had.
+std::unique_ptr<pc_host::Recorder> make_video_recorder(const std::string& path, RecordSize size, bool crt,
+                                                       std::string& why);
 
 // Written through files::OutputFile: complete or not at all. On failure
 // `error` names the file and what happened. With `replace` false a file

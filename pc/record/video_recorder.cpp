@@ -20,6 +20,7 @@ extern "C" {
 #include "files/output_file.h"
 #include "pc/display/crt_look.h"
 #include "pc/record/recorders.h"
+#include "pc/record/video_module.h"
 #include "pc/record/yuv420.h"
 #include "pc/timing.h"
 
@@ -314,6 +315,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<pc_host::Recorder> make_video_recorder(const std::string& path, RecordSize size, bool crt) {
-    return std::make_unique<VideoRecorder>(path, size, crt);
+// The module's face (pc/record/video_module.h): what the hosts look up in it.
+extern "C" TREDICI_VIDEO_EXPORT const char* tredici_video_version() { return TREDICI_VERSION; }
+extern "C" TREDICI_VIDEO_EXPORT unsigned long tredici_video_frame_size() { return sizeof(Frame); }
+extern "C" TREDICI_VIDEO_EXPORT pc_host::Recorder* tredici_video_recorder(const char* path, int size, int crt) {
+    return new VideoRecorder(path, RecordSize(size), crt != 0);
 }

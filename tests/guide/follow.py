@@ -156,7 +156,7 @@ bash "$GUIDE_CHECKOUT/tests/browser/own_page.sh" "$HOME/myprogram/build-web/site
     finally:
         if args.route == "packages":
             subprocess.run(["apt-get", "remove", "-y", "-qq", "libtredici-dev", "libtredici-hosts0", "libtredici0",
-                            "tredici-data"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                            "tredici-data", "tredici-video"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     if status != 0:
         print("".join(log.read_text().splitlines(keepends=True)[-40:]), end="")
         print(f"the guide, followed on the {args.route} route, failed (the script: {work / 'guide.sh'}, all it printed: {log})")

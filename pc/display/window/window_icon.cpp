@@ -1,7 +1,8 @@
 #include "pc/display/window/window_icon.h"
 
+#include "pc/display/program_folder.h"
+
 #include <SDL.h>
-#include <unistd.h>
 
 #include <vector>
 
@@ -15,11 +16,8 @@ namespace {
 // (PREFIX/bin/NAME and PREFIX/share/icons/hicolor/256x256/apps), or in the
 // build (BUILD/NAME/NAME and BUILD/share/icons).
 std::vector<std::string> icon_places(const std::string& program) {
-    char exe[4096];
-    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe - 1);
-    if (n <= 0) return {};
-    std::string dir(exe, std::size_t(n));
-    dir.resize(dir.rfind('/') == std::string::npos ? 0 : dir.rfind('/'));
+    const std::string dir = program_folder();
+    if (dir.empty()) return {};
     const std::string file = "tredici-" + program + ".png";
     return {dir + "/../share/icons/hicolor/256x256/apps/" + file, dir + "/../share/icons/" + file};
 }
