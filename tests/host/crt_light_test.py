@@ -20,7 +20,8 @@ import time
 
 from PIL import Image, ImageChops
 
-sys.dont_write_bytecode = True
+sys.dont_write_bytecode = True  # nothing written beside the tests
+from picture_match import picture_rect  # noqa: E402
 RAZIR, PICTURES = os.path.realpath(sys.argv[1]), os.path.realpath(sys.argv[2])
 WORK = tempfile.mkdtemp(prefix="tredici-crt-")
 shutil.copy(os.path.join(PICTURES, "fondo.pcx"), WORK)
@@ -47,14 +48,6 @@ def steady_shot(wid):
             return now
         last = now
     return last
-
-
-def picture_rect(w, h):
-    if w * 3 <= h * 4:
-        pw, ph = w, w * 3 // 4
-    else:
-        pw, ph = h * 4 // 3, h
-    return (w - pw) // 2, (h - ph) // 2, pw, ph
 
 
 def light(crt, sharp):

@@ -1,6 +1,7 @@
 """Finding the program's picture in a screenshot and sampling it, for the
-compare_*.py checks: the picture on a terminal's white background, and the
-screenshot's pixel under each of the 320 x 200 frame's pixel centres."""
+host checks: the picture on a terminal's white background, where a window
+draws it, and the screenshot's pixel under each of the 320 x 200 frame's
+pixel centres."""
 import sys
 from PIL import Image, ImageChops
 
@@ -18,6 +19,15 @@ def on_white(shot):
     if not box:
         sys.exit("no picture in the terminal")
     return box
+
+
+def picture_rect(w, h):
+    """Where the window draws the 4:3 picture (fitted, centred)."""
+    if w * 3 <= h * 4:
+        pw, ph = w, w * 3 // 4
+    else:
+        pw, ph = h * 4 // 3, h
+    return (w - pw) // 2, (h - ph) // 2, pw, ph
 
 
 def at_centres(shot, x0, y0, w, h):

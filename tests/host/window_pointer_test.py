@@ -18,7 +18,8 @@ import time
 
 from PIL import Image, ImageChops
 
-sys.dont_write_bytecode = True
+sys.dont_write_bytecode = True  # nothing written beside the tests
+from picture_match import picture_rect  # noqa: E402
 PAINT, SHOWCASE = os.path.realpath(sys.argv[1]), os.path.realpath(sys.argv[2])
 PICTURES = os.path.realpath(sys.argv[3])
 WORK = tempfile.mkdtemp(prefix="tredici-pointer-")
@@ -60,15 +61,6 @@ def window_of(name):
 def geometry(wid):
     g = dict(line.split("=") for line in x("xdotool", "getwindowgeometry", "--shell", wid).split())
     return int(g["WIDTH"]), int(g["HEIGHT"])
-
-
-def picture_rect(w, h):
-    """Where the window draws the 4:3 picture (fitted, centred)."""
-    if w * 3 <= h * 4:
-        pw, ph = w, w * 3 // 4
-    else:
-        pw, ph = h * 4 // 3, h
-    return (w - pw) // 2, (h - ph) // 2, pw, ph
 
 
 def to_window(rect, px, py):
