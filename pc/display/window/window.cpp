@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,10 @@
 #include "pc/display/window/window_system.h"
 
 namespace {
+
+// When the hosts' library was loaded, before the program's main: the start
+// that --stats measures the first picture from.
+const auto loaded = std::chrono::steady_clock::now();
 
 class WindowHost : public pc_host::Display {
 public:
@@ -105,6 +110,9 @@ public:
             std::fprintf(stderr, "tredici: window: %llu pictures presented, %llu dropped (a newer one came first)\n",
                          static_cast<unsigned long long>(presented_.load()),
                          static_cast<unsigned long long>(mailbox_.dropped()));
+        if (o_.stats && presented_ > 0)
+            std::fprintf(stderr, "tredici: window: the first picture presented %.1f ms after the start\n",
+                         std::chrono::duration<double, std::milli>(first_shown_ - loaded).count());
     }
 
 private:
@@ -184,19 +192,21 @@ private:
         // SDL's X11 driver uses the process's one Xlib, whose handler this is.
         if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) watch_for_a_lost_display();
 #endif
-        Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
-        if (o_.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
-        renderer_ = SDL_CreateRenderer(window_, -1, flags);
-        SDL_RendererInfo info{};
-        if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
-            ((info.flags & SDL_RENDERER_SOFTWARE) || gl_is_software())) {
-            // No GPU behind it: the CPU draws the picture into the window's
-            // own framebuffer (shared memory with the X server), not through
-            // a texture that the emulated GPU would draw again.
-            SDL_DestroyRenderer(renderer_);
-            renderer_ = nullptr;
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // No GPU behind the window: the CPU draws the picture into the
+        // window's own framebuffer (shared memory with the X server), not
+        // through a texture that the emulated GPU would draw again.
+        if (!x_server_without_gpu(window_)) {
+            Uint32 flags = SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE;
+            if (o_.vsync) flags |= SDL_RENDERER_PRESENTVSYNC;
+            renderer_ = SDL_CreateRenderer(window_, -1, flags);
+            SDL_RendererInfo info{};
+            if (renderer_ && SDL_GetRendererInfo(renderer_, &info) == 0 &&
+                ((info.flags & SDL_RENDERER_SOFTWARE) || gl_is_software())) {
+                SDL_DestroyRenderer(renderer_);
+                renderer_ = nullptr;
+            }
         }
+        if (!renderer_) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (!painter_.start(window_, renderer_, why)) return false;
         if (o_.fullscreen) set_fullscreen(true);
         redraw_ = true;
@@ -224,7 +234,10 @@ private:
             }
             draw();
             last_present = SDL_GetTicks();
-            if (fresh) ++presented_;
+            if (fresh) {
+                if (presented_ == 0) first_shown_ = std::chrono::steady_clock::now();
+                ++presented_;
+            }
             redraw_ = false;
         }
     }
@@ -477,6 +490,7 @@ private:
     // Handed from the PC's thread to the window's.
     Mailbox<Frame> mailbox_;
     std::atomic<std::uint64_t> presented_{0};
+    std::chrono::steady_clock::time_point first_shown_;  // written before presented_ leaves 0
     // Handed back.
     std::mutex input_mutex_;
     std::vector<PcKey> keys_;

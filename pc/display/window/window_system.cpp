@@ -35,6 +35,22 @@ bool gl_is_software() {
     return false;
 }
 
+bool x_server_without_gpu(SDL_Window* window) {
+#ifdef TREDICI_HAVE_X11
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    for (const char* gpu : {"DRI3", "DRI2", "NV-GLX"}) {
+        int opcode = 0, event = 0, error = 0;
+        if (XQueryExtension(info.info.x11.display, gpu, &opcode, &event, &error)) return false;
+    }
+    return true;
+#else
+    (void)window;
+    return false;
+#endif
+}
+
 bool window_manager_on(SDL_Window* window) {
 #ifdef TREDICI_HAVE_X11
     SDL_SysWMinfo info;

@@ -9,6 +9,12 @@
 // softpipe, swrast: no GPU, a VM, a remote desktop).
 bool gl_is_software();
 
+// Whether the window's X server offers no way to a GPU (no DRI3, DRI2 or
+// NVIDIA's GLX: Xvfb, a VNC or remote-desktop server), so that its OpenGL
+// can only be software. Known without making a context, which in software
+// costs about 90 ms before the first picture. False where it cannot tell.
+bool x_server_without_gpu(SDL_Window* window);
+
 // Whether a window manager runs on the window's X display (it says so with
 // _NET_SUPPORTING_WM_CHECK on the root window); other displays have one.
 bool window_manager_on(SDL_Window* window);
