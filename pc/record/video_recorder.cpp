@@ -10,23 +10,34 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <queue>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "files/output_file.h"
-#include "pc/display/crt_look.h"
 #include "pc/record/recorders.h"
 #include "pc/record/video_module.h"
-#include "pc/record/yuv420.h"
-#include "pc/timing.h"
+#include "pc/record/video_segment.h"
 
 namespace {
 
 constexpr int IO_BUFFER = 1 << 16;
+// Each encoder's threads (x264 and VP9 gain little beyond two or three at
+// 1600 x 1200), the stretches coded side by side at most (each encoder takes
+// 150-250 MB), and the pictures in a stretch: a WebM has a key picture every
+// 70 anyway; an MP4's key picture every 120 keeps it smaller than the ffmpeg
+// command line's with its key picture every 250, and lets four stretches of
+// a run of a minute or less be coded side by side.
+constexpr int THREADS_EACH = 2, SIDE_BY_SIDE = 4;
+constexpr int WEBM_STRETCH = 70, MP4_STRETCH = 120;
 // The write callback's data became const in FFmpeg 7 (libavformat 61).
 #if LIBAVFORMAT_VERSION_MAJOR < 61
 using WriteData = std::uint8_t*;
@@ -94,7 +105,8 @@ public:
         // the last retrace, so that the video is as long as the run.
         const std::int64_t end = std::int64_t(last_number_ - first_number_);
         if (sent_any_ && end > last_pts_) send(last_, end);
-        if (!failed_) encode(nullptr);
+        if (!failed_) segments_.back()->close_input();
+        while (!failed_ && !segments_.empty()) finish_first();
         if (!failed_) {
             const int r = av_write_trailer(format_);
             if (r < 0) fail("the video could not be completed (" + av_message(r) + ")");
@@ -119,8 +131,8 @@ private:
         av_log_set_level(AV_LOG_ERROR);  // the encoders' own statistics are not the program's messages
 
         const char* codec_name = webm_ ? "libvpx-vp9" : "libx264";
-        const AVCodec* codec = avcodec_find_encoder_by_name(codec_name);
-        if (!codec) return fail(std::string("this FFmpeg has no ") + codec_name + " encoder");
+        coding_.codec = avcodec_find_encoder_by_name(codec_name);
+        if (!coding_.codec) return fail(std::string("this FFmpeg has no ") + codec_name + " encoder");
         if (!out_.open(path_)) return fail("");
         if (avformat_alloc_output_context2(&format_, nullptr, webm_ ? "webm" : "mp4", nullptr) < 0 || !format_)
             return fail("the video could not be begun");
@@ -135,120 +147,102 @@ private:
         format_->pb = io_;
         format_->flags |= AVFMT_FLAG_CUSTOM_IO;
         stream_ = avformat_new_stream(format_, nullptr);
-        codec_ctx_ = avcodec_alloc_context3(codec);
-        if (!stream_ || !codec_ctx_) return fail("the video could not be begun");
-        codec_ctx_->width = width_;
-        codec_ctx_->height = height_;
-        // One tick a retrace: each picture's time is its retrace's.
-        codec_ctx_->time_base = AVRational{int(pc_timing::FRAME_DOTS), int(pc_timing::DOTS_PER_SECOND)};
-        codec_ctx_->framerate = AVRational{int(pc_timing::DOTS_PER_SECOND), int(pc_timing::FRAME_DOTS)};
-        codec_ctx_->pix_fmt = AV_PIX_FMT_YUV420P;  // what every browser plays
-        codec_ctx_->gop_size = 350;                // a key picture at least every five seconds
-        // BT.709, limited range, said in the stream so players convert back the same way.
-        codec_ctx_->colorspace = AVCOL_SPC_BT709;
-        codec_ctx_->color_primaries = AVCOL_PRI_BT709;
-        codec_ctx_->color_trc = AVCOL_TRC_BT709;
-        codec_ctx_->color_range = AVCOL_RANGE_MPEG;
-        if (format_->oformat->flags & AVFMT_GLOBALHEADER) codec_ctx_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-        AVDictionary* options = nullptr;
-        if (webm_) {
-            // Constant quality, quick enough to keep up with a run.
-            codec_ctx_->bit_rate = 0;
-            av_dict_set(&options, "crf", "10", 0);
-            av_dict_set(&options, "deadline", "realtime", 0);
-            av_dict_set(&options, "cpu-used", "8", 0);
-            av_dict_set(&options, "row-mt", "1", 0);
-            codec_ctx_->gop_size = 70;  // realtime coding drifts from the picture: a key picture every second
-        } else {
-            av_dict_set(&options, "preset", "veryfast", 0);
-            av_dict_set(&options, "tune", "animation", 0);
-            av_dict_set(&options, "crf", "8", 0);
-        }
-        // As many threads as make the coding quicker, no more (measured at
-        // 1600 x 1200: VP9 gains to eight; x264 to six, and beyond that its
-        // pictures grow and each thread costs memory).
-        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-        codec_ctx_->thread_count = int(std::min(webm_ ? 8u : 6u, cores));
-        const int opened = avcodec_open2(codec_ctx_, codec, &options);
-        av_dict_free(&options);
-        if (opened < 0)
-            return fail("the " + std::string(codec_name) + " encoder could not be opened (" + av_message(opened) + ")");
-        if (avcodec_parameters_from_context(stream_->codecpar, codec_ctx_) < 0)
-            return fail("the video could not be begun");
-        stream_->time_base = codec_ctx_->time_base;
-        stream_->avg_frame_rate = codec_ctx_->framerate;
+        if (!stream_) return fail("the video could not be begun");
+        coding_.webm = webm_;
+        coding_.global_header = (format_->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+        coding_.crt = crt_;
+        coding_.width = width_;
+        coding_.height = height_;
+        // Stretches coded side by side, each encoder on a few threads: as
+        // many as the cores this process may run on.
+        cpu_set_t cpus;
+        const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? std::max(1, CPU_COUNT(&cpus)) : 1;
+        coding_.threads = std::min(cores, THREADS_EACH);
+        side_by_side_ = std::clamp(cores / coding_.threads, 1, SIDE_BY_SIDE);
+        if (!begin_segment()) return false;
+        const AVCodecContext* first = segments_.front()->context();
+        if (avcodec_parameters_from_context(stream_->codecpar, first) < 0) return fail("the video could not be begun");
+        reorder_ = first->has_b_frames;
+        stream_->time_base = first->time_base;
+        stream_->avg_frame_rate = first->framerate;
         AVDictionary* muxing = nullptr;
         if (streamed && !webm_) av_dict_set(&muxing, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
         if (streamed && webm_) av_dict_set(&muxing, "live", "1", 0);
         const int header = avformat_write_header(format_, &muxing);
         av_dict_free(&muxing);
         if (header < 0) return fail("the video could not be begun (" + av_message(header) + ")");
-        frame_ = av_frame_alloc();
-        packet_ = av_packet_alloc();
-        if (!frame_ || !packet_) return fail("out of memory");
-        frame_->format = codec_ctx_->pix_fmt;
-        frame_->width = width_;
-        frame_->height = height_;
-        if (av_frame_get_buffer(frame_, 0) < 0) return fail("out of memory");
         return true;
     }
 
-    // The picture enlarged in whole blocks (rows 6 or 2-3 times down) into
-    // the encoder at `pts`: in YUV straight from its indices and palette,
-    // or, with the CRT look, as RGB first.
-    void send(const Frame& f, std::int64_t pts) {
-        if (failed_) return;
-        if (av_frame_make_writable(frame_) < 0) {
-            fail("out of memory");
-            return;
-        }
-        std::uint8_t* const planes[3] = {frame_->data[0], frame_->data[1], frame_->data[2]};
-        const int strides[3] = {frame_->linesize[0], frame_->linesize[1], frame_->linesize[2]};
-        if (!crt_) {
-            indexed_to_yuv420_bt709(f.index.data(), f.rgb.data(), width_, height_, planes, strides);
-        } else {
-            rgb_.resize(std::size_t(width_) * std::size_t(height_) * 3);
-            for (int y = 0; y < height_; ++y) {
-                const std::uint8_t* src = &f.index[std::size_t(y * Frame::H / height_) * Frame::W];
-                std::uint8_t* out = &rgb_[std::size_t(y) * std::size_t(width_) * 3];
-                if (y > 0 && (y - 1) * Frame::H / height_ == y * Frame::H / height_) {
-                    std::memcpy(out, out - std::size_t(width_) * 3, std::size_t(width_) * 3);  // the row above again
-                    continue;
-                }
-                for (int x = 0; x < width_; ++x) {
-                    const std::uint8_t* c = &f.rgb[std::size_t(src[x * Frame::W / width_]) * 3];
-                    std::uint8_t* o = out + std::size_t(x) * 3;
-                    o[0] = c[0];
-                    o[1] = c[1];
-                    o[2] = c[2];
-                }
-            }
-            look_.resize(width_, height_, CrtLook::Layout::Rgb24);
-            look_.apply(rgb_.data(), std::ptrdiff_t(width_) * 3);
-            rgb_to_yuv420_bt709(rgb_.data(), width_, height_, planes, strides);
-        }
-        frame_->pts = pts;
-        last_pts_ = pts;
-        sent_any_ = true;
-        encode(frame_);
+    // A new stretch, once fewer than the side-by-side number are still
+    // being coded or written.
+    bool begin_segment() {
+        if (!segments_.empty()) segments_.back()->close_input();
+        while (!failed_ && int(segments_.size()) >= side_by_side_) finish_first();
+        if (failed_) return false;
+        auto segment = std::make_unique<VideoSegment>();
+        std::string why;
+        if (!segment->open(coding_, why)) return fail(why);
+        const AVCodecContext* c = segment->context();
+        // Joined stretches share the container's one copy of the stream headers.
+        const std::vector<std::uint8_t> headers(c->extradata, c->extradata + c->extradata_size);
+        if (!opened_any_) headers_ = headers;
+        if (headers != headers_) return fail("the encoders' stream headers differ");
+        opened_any_ = true;
+        segments_.push_back(std::move(segment));
+        return true;
     }
 
-    void encode(AVFrame* frame) {
-        int r = avcodec_send_frame(codec_ctx_, frame);
-        if (r < 0) {
-            fail("the encoder failed (" + av_message(r) + ")");
-            return;
+    void send(const Frame& f, std::int64_t pts) {
+        if (failed_) return;
+        if (segments_.back()->pictures() >= (webm_ ? WEBM_STRETCH : MP4_STRETCH) && !begin_segment()) return;
+        segments_.back()->send(f, pts);
+        last_pts_ = pts;
+        sent_any_ = true;
+        write_ready();
+    }
+
+    // Writes what the stretches have coded, in order, without waiting.
+    void write_ready() {
+        while (!failed_ && !segments_.empty()) {
+            if (!write_from(*segments_.front(), false)) return;
+            segments_.pop_front();
         }
-        while ((r = avcodec_receive_packet(codec_ctx_, packet_)) == 0) {
-            av_packet_rescale_ts(packet_, codec_ctx_->time_base, stream_->time_base);
-            packet_->stream_index = stream_->index;
-            r = av_interleaved_write_frame(format_, packet_);
-            if (r < 0) {
-                fail("the video could not be written (" + av_message(r) + ")");
-                return;
-            }
+    }
+
+    // Waits for the first stretch to be coded whole, writing as it comes.
+    void finish_first() {
+        while (!failed_ && !write_from(*segments_.front(), true)) {}
+        if (!failed_) segments_.pop_front();
+    }
+
+    // True once the stretch is done and written.
+    bool write_from(VideoSegment& segment, bool wait) {
+        std::vector<AVPacket*> packets;
+        std::string error;
+        const bool done = segment.take(packets, wait, error);
+        for (AVPacket*& p : packets) {
+            if (!failed_) write(p);
+            av_packet_free(&p);
         }
-        if (r != AVERROR(EAGAIN) && r != AVERROR_EOF) fail("the encoder failed (" + av_message(r) + ")");
+        if (!error.empty()) fail(error);
+        return done && !failed_;
+    }
+
+    // Each stretch's encoder stamped its own packets' decoding times; joined,
+    // the decoding times are the presentation times in order, `reorder_`
+    // packets behind (the first stretch's first few kept as its encoder
+    // gave them), which is what one encoder would have given.
+    void write(AVPacket* p) {
+        times_.push(p->pts);
+        if (written_++ >= reorder_) {
+            p->dts = times_.top();
+            times_.pop();
+        }
+        p->stream_index = stream_->index;
+        av_packet_rescale_ts(p, coding_.time_base, stream_->time_base);
+        const int r = av_interleaved_write_frame(format_, p);
+        if (r < 0) fail("the video could not be written (" + av_message(r) + ")");
     }
 
     static int write_packet(void* opaque, WriteData data, int n) {
@@ -276,9 +270,7 @@ private:
     }
 
     void close() {
-        av_frame_free(&frame_);
-        av_packet_free(&packet_);
-        avcodec_free_context(&codec_ctx_);
+        segments_.clear();
         if (format_) avformat_free_context(format_);
         format_ = nullptr;
         stream_ = nullptr;
@@ -295,7 +287,6 @@ private:
 
     std::string path_;
     bool crt_;
-    CrtLook look_;
     bool webm_ = false;
     int width_ = 1600, height_ = 1200;
     files::OutputFile out_;
@@ -307,10 +298,14 @@ private:
     AVFormatContext* format_ = nullptr;
     AVIOContext* io_ = nullptr;
     AVStream* stream_ = nullptr;
-    AVCodecContext* codec_ctx_ = nullptr;
-    AVFrame* frame_ = nullptr;
-    AVPacket* packet_ = nullptr;
-    std::vector<std::uint8_t> rgb_;
+    VideoCoding coding_;
+    int side_by_side_ = 1;
+    std::deque<std::unique_ptr<VideoSegment>> segments_;  // the stretches not yet written whole, in order
+    std::vector<std::uint8_t> headers_;                   // the stream headers of the first encoder
+    bool opened_any_ = false;
+    int reorder_ = 0;  // how far presentation order runs ahead of coding
+    long long written_ = 0;
+    std::priority_queue<std::int64_t, std::vector<std::int64_t>, std::greater<>> times_;
 };
 
 }  // namespace

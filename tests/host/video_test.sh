@@ -67,14 +67,22 @@ for kind in webm mp4; do
     reader=$!
     # The run needs a reader there at its start: wait until ffmpeg waits on the FIFO.
     for _ in $(seq 100); do grep -q wait_for_partner "/proc/$reader/wchan" 2>/dev/null && break; sleep 0.05; done
-    TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=140 "$razir" --video="pipe.$kind" >/dev/null 2>"pipe-$kind.err" ||
+    TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=1200 "$razir" --video="pipe.$kind" >/dev/null 2>"pipe-$kind.err" ||
         { cat "pipe-$kind.err"; fail "a $kind into a FIFO: the run failed"; }
     wait $reader || { cat "piped-$kind.err"; fail "a $kind read from a FIFO does not decode"; }
     [ ! -s "piped-$kind.err" ] || { cat "piped-$kind.err"; fail "a $kind read from a FIFO: the decoder complained"; }
-    TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=140 "$razir" --video="file.$kind" >/dev/null
+    TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=1200 "$razir" --video="file.$kind" >/dev/null
     ffmpeg -v error -i "file.$kind" -f framemd5 "file-$kind.md5"
     piped=$(grep -vc '^#' "piped-$kind.md5") filed=$(grep -vc '^#' "file-$kind.md5")
     [ "$piped" -gt 10 ] && [ "$piped" = "$filed" ] || fail "a $kind from a FIFO has $piped frames, from a file $filed"
+done
+# A run long enough for several stretches coded side by side (a WebM's
+# every 70 pictures, an MP4's every 120): each picture at its retrace's time
+# across the joins, decoding times rising, each picture its own frame's.
+for kind in mp4 webm; do
+    TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=1200 "$razir" --video="long.$kind" \
+        --png-frames="frames-long-$kind" >/dev/null
+    "$python" "$here/video_stretches.py" "long.$kind" "frames-long-$kind" 5 || fail "long.$kind: see above"
 done
 status=0
 (ulimit -f 64; TREDICI_HOST=headless TREDICI_TIME=1000000 TREDICI_KEYS=300 "$davuz" --video=full.webm >/dev/null 2>full.err) ||
