@@ -18,18 +18,19 @@ int to_vector(GifFileType* gif, const GifByteType* data, int n) {
     return n;
 }
 
-std::vector<std::uint8_t> gif_of(const std::vector<std::uint8_t>& pixels, int w, int h, bool ours) {
+// An image of pixels below 1 << bits, with a colour table of that size.
+std::vector<std::uint8_t> gif_of(const std::vector<std::uint8_t>& pixels, int w, int h, bool ours, int bits = 8) {
     std::vector<std::uint8_t> out;
     int error = 0;
     GifFileType* gif = EGifOpen(&out, to_vector, &error);
     GifColorType colours[256];
     for (int i = 0; i < 256; ++i) colours[i] = {GifByteType(i), GifByteType(255 - i), GifByteType(i * 7)};
-    ColorMapObject* map = GifMakeMapObject(256, colours);
+    ColorMapObject* map = GifMakeMapObject(1 << bits, colours);
     EXPECT_EQ(EGifPutScreenDesc(gif, w, h, 8, 0, map), GIF_OK);
     EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, w, h, false, nullptr), GIF_OK);
     if (ours) {
         GifLzw lzw;
-        lzw.begin();
+        lzw.begin(bits);
         for (int y = 0; y < h; ++y) lzw.put(&pixels[std::size_t(y) * w], w);
         const std::vector<std::uint8_t>& blocks = lzw.finish();
         for (std::size_t at = 0; at < blocks.size(); at += std::size_t(blocks[at]) + 1)
@@ -47,17 +48,31 @@ std::vector<std::uint8_t> gif_of(const std::vector<std::uint8_t>& pixels, int w,
 TEST(GifLzw, CodesAsGiflibDoes) {
     std::uint32_t seed = 1;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    // Runs of one pixel, of lengths up to `longest`, the pixel one of `values`.
+    auto runs = [&](std::size_t n, int values, std::uint32_t longest) {
+        std::vector<std::uint8_t> pixels;
+        while (pixels.size() < n) pixels.insert(pixels.end(), 1 + next() % longest, std::uint8_t(next() % values));
+        pixels.resize(n);
+        return pixels;
+    };
     // clang-format off
-    struct Case { const char* what; int w, h; int kind; } cases[] = {
-        {"noise", 320, 200, 0}, {"flat", 320, 200, 1}, {"runs", 640, 480, 2}, {"few colours", 320, 200, 3},
-        {"one pixel", 1, 1, 0}, {"a narrow rectangle", 7, 133, 2},
+    struct Case { const char* what; int w, h; int kind; int bits; } cases[] = {
+        {"noise", 320, 200, 0, 8}, {"flat", 320, 200, 1, 8}, {"runs", 640, 480, 2, 8}, {"few colours", 320, 200, 3, 8},
+        {"one pixel", 1, 1, 0, 8}, {"a narrow rectangle", 7, 133, 2, 8},
+        // Runs longer than the table holds, runs ending where the table fills, runs across rows.
+        {"flat and large", 4000, 2000, 1, 8}, {"short runs", 320, 200, 4, 8}, {"long runs", 640, 480, 5, 8},
+        {"short runs, 2 bits", 320, 200, 4, 2}, {"long runs, 4 bits", 640, 480, 5, 4}, {"noise, 2 bits", 320, 200, 3, 2},
+        {"runs in rows of 3", 3, 4000, 4, 3},
     };
     // clang-format on
     for (auto& c : cases) {
-        std::vector<std::uint8_t> pixels(std::size_t(c.w) * c.h);
-        for (std::size_t i = 0; i < pixels.size(); ++i)
+        const std::size_t n = std::size_t(c.w) * std::size_t(c.h);
+        std::vector<std::uint8_t> pixels(n);
+        for (std::size_t i = 0; i < n; ++i)
             pixels[i] = std::uint8_t(c.kind == 0 ? next() : c.kind == 1 ? 9 : c.kind == 2 ? i / 37 : next() % 3);
-        EXPECT_EQ(gif_of(pixels, c.w, c.h, true), gif_of(pixels, c.w, c.h, false)) << c.what;
+        if (c.kind == 4) pixels = runs(n, std::min(1 << c.bits, 5), 40);
+        if (c.kind == 5) pixels = runs(n, std::min(1 << c.bits, 3), 3000);
+        EXPECT_EQ(gif_of(pixels, c.w, c.h, true, c.bits), gif_of(pixels, c.w, c.h, false, c.bits)) << c.what;
     }
 }
 

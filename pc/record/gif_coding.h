@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <vector>
 
@@ -13,6 +14,10 @@ class GifCoding {
 public:
     // An image of `width`-pixel rows, all its pixels in `pixels`, each below 1 << code_size.
     std::future<std::vector<std::uint8_t>> code(std::vector<std::uint8_t> pixels, int width, int code_size = 8);
+    // Any job on the same threads (an image made whole there), in the same order.
+    std::future<CodingThreads::Bytes> run(std::function<CodingThreads::Bytes()> job) {
+        return threads_.run(std::move(job));
+    }
     // How many images may be on their way at once.
     std::size_t capacity() const { return threads_.capacity(); }
 

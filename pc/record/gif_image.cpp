@@ -1,0 +1,235 @@
+#include "pc/record/gif_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "pc/record/gif_lzw.h"
+
+namespace {
+
+using Colours = std::array<std::uint32_t, 256>;
+constexpr std::uint32_t EMPTY = 0xFFFFFFFF;  // no 0xRRGGBB colour
+
+std::size_t slot_of_colour(std::uint32_t colour, std::size_t slots) {
+    return (colour * 2654435761u >> 16) & (slots - 1);
+}
+
+Colours colours_of(const std::array<std::uint8_t, 768>& rgb) {
+    Colours c{};
+    for (std::size_t i = 0; i < 256; ++i)
+        c[i] = std::uint32_t(rgb[3 * i]) << 16 | std::uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    return c;
+}
+
+// The rectangle of the pixels whose colour on the screen changes.
+void changed_rect(const GifPicture& now, const GifPicture& before, const Colours& colour, const Colours& was_colour,
+                  bool same_palette, int& left, int& top, int& right, int& bottom) {
+    left = 320;
+    top = 200;
+    right = -1;
+    bottom = -1;
+    for (int y = 0; y < 200; ++y) {
+        const std::uint8_t* a = &now.index[std::size_t(y) * 320];
+        const std::uint8_t* s = &before.index[std::size_t(y) * 320];
+        int l = 0, r = 319;
+        if (same_palette) {
+            if (std::memcmp(a, s, 320) == 0) continue;
+            while (a[l] == s[l]) ++l;
+            while (a[r] == s[r]) --r;
+        } else {
+            while (l <= 319 && colour[a[l]] == was_colour[s[l]]) ++l;
+            if (l > 319) continue;
+            while (colour[a[r]] == was_colour[s[r]]) --r;
+        }
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, l);
+        right = std::max(right, r);
+    }
+    if (right < 0) left = top = right = bottom = 0;  // nothing changed: one pixel
+}
+
+// The palette for the changed pixels of the rectangle: the global one where
+// it has all their colours and an entry none of them uses (for the pixels
+// left as they were); else a palette of just their colours and that entry,
+// as few bits as they fit; else (all 256 colours differ and change) the
+// picture's own palette, every pixel written.
+void choose_palette(const GifPicture& now, const Colours& colour, const bool* used, const GifGlobalPalette& global,
+                    int* code, int& clear, int& code_size, ColorMapObject*& local) {
+    // The distinct colours wanted, each once, in the order of their first entry.
+    std::uint32_t wanted[256];
+    int count = 0;
+    int slot_of[256];
+    constexpr std::size_t SLOTS = 512;
+    std::uint32_t seen[SLOTS];
+    std::uint8_t seen_slot[SLOTS];
+    std::fill(seen, seen + SLOTS, EMPTY);
+    for (int i = 0; i < 256; ++i) {
+        slot_of[i] = -1;
+        if (!used[i]) continue;
+        std::size_t at = slot_of_colour(colour[i], SLOTS);
+        while (seen[at] != EMPTY && seen[at] != colour[i]) at = (at + 1) & (SLOTS - 1);
+        if (seen[at] == EMPTY) {
+            seen[at] = colour[i];
+            seen_slot[at] = std::uint8_t(count);
+            wanted[count++] = colour[i];
+        }
+        slot_of[i] = seen_slot[at];
+    }
+    // Local: the wanted colours, then the clear entry.
+    int bits = 1;
+    while ((1 << bits) < count + 1) ++bits;
+    // The global palette: each wanted colour in it, and an entry left over.
+    int global_of[256];
+    bool global_taken[256] = {};
+    bool in_global = count < 256;
+    for (int k = 0; k < count && in_global; ++k) {
+        global_of[k] = global.first_of(wanted[k]);
+        if (global_of[k] < 0) in_global = false;
+        else global_taken[global_of[k]] = true;
+    }
+    int global_clear = -1;
+    for (int g = 0; g < 256 && in_global && global_clear < 0; ++g)
+        if (!global_taken[g]) global_clear = g;
+    in_global = in_global && global_clear >= 0;
+    // A local palette is worth its bytes when it makes the codes shorter.
+    if (in_global && bits >= 7) {
+        for (int i = 0; i < 256; ++i) code[i] = slot_of[i] >= 0 ? global_of[slot_of[i]] : global_clear;
+        clear = global_clear;
+        code_size = 8;
+        return;
+    }
+    if (count + 1 <= 256) {
+        GifColorType colours[256] = {};
+        for (int k = 0; k < count; ++k)
+            colours[k] = {GifByteType(wanted[k] >> 16), GifByteType(wanted[k] >> 8), GifByteType(wanted[k])};
+        local = GifMakeMapObject(1 << bits, colours);
+        for (int i = 0; i < 256; ++i) code[i] = slot_of[i] >= 0 ? slot_of[i] : count;
+        clear = count;
+        code_size = std::max(2, bits);
+        return;
+    }
+    local = now.rgb == global.rgb() ? nullptr : gif_palette_of(now.rgb);
+    for (int i = 0; i < 256; ++i) code[i] = i;
+    clear = -1;
+    code_size = 8;
+}
+
+std::vector<std::uint8_t> coded(const std::vector<std::uint8_t>& pixels, int width, int code_size) {
+    thread_local GifLzw lzw;
+    lzw.begin(code_size);
+    for (std::size_t at = 0; at < pixels.size(); at += std::size_t(width))
+        lzw.put(&pixels[at], int(std::min<std::size_t>(std::size_t(width), pixels.size() - at)));
+    return lzw.finish();
+}
+
+}  // namespace
+
+void GifGlobalPalette::set(const std::array<std::uint8_t, 768>& rgb) {
+    rgb_ = rgb;
+    colour_.fill(EMPTY);
+    const Colours colour = colours_of(rgb);
+    for (int i = 0; i < 256; ++i) {
+        std::size_t at = slot_of_colour(colour[std::size_t(i)], SLOTS);
+        while (colour_[at] != EMPTY && colour_[at] != colour[std::size_t(i)]) at = (at + 1) & (SLOTS - 1);
+        if (colour_[at] == EMPTY) {  // a later entry of the same colour is not the first
+            colour_[at] = colour[std::size_t(i)];
+            entry_[at] = std::int16_t(i);
+        }
+    }
+}
+
+int GifGlobalPalette::first_of(std::uint32_t colour) const {
+    for (std::size_t at = slot_of_colour(colour, SLOTS);; at = (at + 1) & (SLOTS - 1)) {
+        if (colour_[at] == colour) return entry_[at];
+        if (colour_[at] == EMPTY) return -1;
+    }
+}
+
+ColorMapObject* gif_palette_of(const std::array<std::uint8_t, 768>& rgb) {
+    GifColorType colours[256];
+    for (std::size_t i = 0; i < 256; ++i) colours[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2]};
+    return GifMakeMapObject(256, colours);
+}
+
+void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGlobalPalette& global, int out_w,
+                    int out_h, GifImage& image) {
+    const Colours colour = colours_of(now.rgb);
+    // The screen as the images so far leave it is the last image's picture
+    // in its palette: each pixel's colour there.
+    const Colours was_colour = before ? colours_of(before->rgb) : Colours{};
+    int left = 0, top = 0, right = 319, bottom = 199;
+    // With the palette of the image before, a pixel's colour changes
+    // exactly where its index does (the quick test); else by its colour.
+    const bool same_palette = before && now.rgb == before->rgb;
+    if (before) changed_rect(now, *before, colour, was_colour, same_palette, left, top, right, bottom);
+    const int w = right - left + 1, h = bottom - top + 1;
+    std::vector<std::uint8_t> changed(std::size_t(w) * std::size_t(h));
+    // used[v]: entry v is a changed pixel's; a pixel left as it is marks
+    // the spare slot 256 instead (stores alone, no load to wait on).
+    bool used[257] = {};
+    for (int y = top, k = 0; y <= bottom; ++y) {
+        const std::uint8_t* v_now = &now.index[std::size_t(y) * 320];
+        const std::uint8_t* v_was = before ? &before->index[std::size_t(y) * 320] : nullptr;
+        std::uint8_t* c = &changed[std::size_t(k)];
+        if (!before) std::fill(c, c + w, std::uint8_t(1));
+        else if (same_palette)
+            for (int x = left; x <= right; ++x) c[x - left] = v_now[x] != v_was[x];
+        else
+            for (int x = left; x <= right; ++x) c[x - left] = colour[v_now[x]] != was_colour[v_was[x]];
+        for (int x = left; x <= right; ++x) used[c[x - left] ? v_now[x] : 256] = true;
+        k += w;
+    }
+    // What the image's indices are: `code[i]` for palette entry i, and
+    // `clear` for a pixel left as it was (-1: none, every pixel written).
+    int code[256];
+    int clear = -1, code_size = 8;
+    ColorMapObject* local = nullptr;
+    if (!before) {
+        // The first image: whole, in its own palette (the global one,
+        // unless a newer picture took the first one's place).
+        for (int i = 0; i < 256; ++i) code[i] = i;
+        if (now.rgb != global.rgb()) local = gif_palette_of(now.rgb);
+    } else {
+        choose_palette(now, colour, used, global, code, clear, code_size, local);
+    }
+    std::uint8_t code8[256];
+    for (int i = 0; i < 256; ++i) code8[i] = std::uint8_t(code[i]);
+    std::vector<std::uint8_t> rect(std::size_t(w) * std::size_t(h));
+    for (int y = top, k = 0; y <= bottom; ++y, k += w) {
+        const std::uint8_t* v_now = &now.index[std::size_t(y) * 320 + std::size_t(left)];
+        const std::uint8_t* c = &changed[std::size_t(k)];
+        std::uint8_t* out = &rect[std::size_t(k)];
+        if (clear < 0) {
+            for (int x = 0; x < w; ++x) out[x] = code8[v_now[x]];
+        } else {
+            const std::uint8_t keep = std::uint8_t(clear);
+            for (int x = 0; x < w; ++x) out[x] = c[x] ? code8[v_now[x]] : keep;
+        }
+    }
+    image.transparent = clear;
+    image.local = local;
+    if (out_w == 320) {
+        image.left = left;
+        image.top = top;
+        image.width = w;
+        image.height = h;
+        image.blocks = coded(rect, w, code_size);
+        return;
+    }
+    // Enlarged in whole pixels: 640 x 480, each pixel twice across and each
+    // row two or three times down (the 4:3 of the window), or 1600 x 1200,
+    // each pixel a 5 x 6 block.
+    const int kx = out_w / 320;
+    const int top_out = (top * out_h + 199) / 200, bottom_out = ((bottom + 1) * out_h + 199) / 200 - 1;
+    image.left = kx * left;
+    image.top = top_out;
+    image.width = kx * w;
+    image.height = bottom_out - top_out + 1;
+    std::vector<std::uint8_t> pixels(std::size_t(image.width) * std::size_t(image.height));
+    for (int y = top_out, k = 0; y <= bottom_out; ++y) {
+        const std::uint8_t* row = &rect[std::size_t(y * 200 / out_h - top) * std::size_t(w)];
+        for (int x = 0; x < image.width; ++x, ++k) pixels[std::size_t(k)] = row[x / kx];
+    }
+    image.blocks = coded(pixels, image.width, code_size);
+}

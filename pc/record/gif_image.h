@@ -1,0 +1,49 @@
+// One image of a recorded GIF, made from two pictures alone (so that a
+// coding thread makes it while the PC goes on): only the pixels whose colour
+// on the screen changed since the image before, in the smallest rectangle
+// around them, the others transparent (the disposal keeps what the image
+// before left), in the global palette where it has their colours, else in
+// the smallest palette that has them; enlarged in whole pixels to the
+// recording's size, and coded.
+#pragma once
+
+#include <gif_lib.h>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+struct GifPicture {
+    std::array<std::uint8_t, 64000> index{};
+    std::array<std::uint8_t, 768> rgb{};
+};
+
+// The file's global palette: the first picture's.
+class GifGlobalPalette {
+public:
+    void set(const std::array<std::uint8_t, 768>& rgb);
+    const std::array<std::uint8_t, 768>& rgb() const { return rgb_; }
+    // The first entry of colour 0xRRGGBB, or -1.
+    int first_of(std::uint32_t colour) const;
+
+private:
+    static constexpr std::size_t SLOTS = 512;  // open addressing, half full at most
+    std::array<std::uint8_t, 768> rgb_{};
+    std::array<std::uint32_t, SLOTS> colour_{};  // the colour in a slot, or EMPTY
+    std::array<std::int16_t, SLOTS> entry_{};
+};
+
+struct GifImage {
+    int left = 0, top = 0, width = 0, height = 0;  // in the recording's pixels
+    int transparent = -1;                          // the code of a pixel left as it was; -1: every pixel written
+    ColorMapObject* local = nullptr;               // its own palette (the caller's to free), or null
+    std::vector<std::uint8_t> blocks;              // the coded pixels, as sub-blocks
+};
+
+// The image that shows `now` over `before` (null: the first image, whole),
+// in a recording of `out_w` x `out_h` (320 x 200, 640 x 480 or 1600 x 1200).
+void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGlobalPalette& global, int out_w,
+                    int out_h, GifImage& image);
+
+// A palette of 256 entries in giflib's form: the caller's to free.
+ColorMapObject* gif_palette_of(const std::array<std::uint8_t, 768>& rgb);
