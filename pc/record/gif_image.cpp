@@ -165,20 +165,36 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
     if (before) changed_rect(now, *before, colour, was_colour, same_palette, left, top, right, bottom);
     const int w = right - left + 1, h = bottom - top + 1;
     std::vector<std::uint8_t> changed(std::size_t(w) * std::size_t(h));
+    // Pieces of a row where nothing changed are the most of a picture: a
+    // piece's flag says whether any pixel in it did, so that only those
+    // are looked at pixel by pixel, here and below.
+    constexpr int PIECE = 32;
+    const int pieces = (w + PIECE - 1) / PIECE;
+    std::vector<std::uint8_t> piece_changed(std::size_t(pieces) * std::size_t(h));
     // used[v]: entry v is a changed pixel's; a pixel left as it is marks
     // the spare slot 256 instead (stores alone, no load to wait on).
     bool used[257] = {};
-    for (int y = top, k = 0; y <= bottom; ++y) {
-        const std::uint8_t* v_now = &now.index[std::size_t(y) * 320];
-        const std::uint8_t* v_was = before ? &before->index[std::size_t(y) * 320] : nullptr;
-        std::uint8_t* c = &changed[std::size_t(k)];
-        if (!before) std::fill(c, c + w, std::uint8_t(1));
-        else if (same_palette)
-            for (int x = left; x <= right; ++x) c[x - left] = v_now[x] != v_was[x];
-        else
-            for (int x = left; x <= right; ++x) c[x - left] = colour[v_now[x]] != was_colour[v_was[x]];
-        for (int x = left; x <= right; ++x) used[c[x - left] ? v_now[x] : 256] = true;
-        k += w;
+    for (int y = top, k = 0, p = 0; y <= bottom; ++y, k += w) {
+        const std::uint8_t* v_now = &now.index[std::size_t(y) * 320 + std::size_t(left)];
+        const std::uint8_t* v_was = before ? &before->index[std::size_t(y) * 320 + std::size_t(left)] : nullptr;
+        for (int x0 = 0; x0 < w; x0 += PIECE, ++p) {
+            const int n = std::min(PIECE, w - x0);
+            std::uint8_t* c = &changed[std::size_t(k + x0)];
+            const std::uint8_t* a = v_now + x0;
+            if (!before) {
+                std::fill(c, c + n, std::uint8_t(1));
+            } else if (same_palette) {
+                if (std::memcmp(a, v_was + x0, std::size_t(n)) == 0) {
+                    std::fill(c, c + n, std::uint8_t(0));
+                    continue;
+                }
+                for (int x = 0; x < n; ++x) c[x] = a[x] != v_was[x0 + x];
+            } else {
+                for (int x = 0; x < n; ++x) c[x] = colour[a[x]] != was_colour[v_was[x0 + x]];
+            }
+            piece_changed[std::size_t(p)] = 1;
+            for (int x = 0; x < n; ++x) used[c[x] ? a[x] : 256] = true;
+        }
     }
     // What the image's indices are: `code[i]` for palette entry i, and
     // `clear` for a pixel left as it was (-1: none, every pixel written).
@@ -204,7 +220,13 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
             for (int x = 0; x < w; ++x) out[x] = code8[v_now[x]];
         } else {
             const std::uint8_t keep = std::uint8_t(clear);
-            for (int x = 0; x < w; ++x) out[x] = c[x] ? code8[v_now[x]] : keep;
+            const std::uint8_t* piece = &piece_changed[std::size_t(y - top) * std::size_t(pieces)];
+            for (int x0 = 0, q = 0; x0 < w; x0 += PIECE, ++q) {
+                const int n = std::min(PIECE, w - x0);
+                if (!piece[q]) std::fill(out + x0, out + x0 + n, keep);
+                else
+                    for (int x = x0; x < x0 + n; ++x) out[x] = c[x] ? code8[v_now[x]] : keep;
+            }
         }
     }
     image.transparent = clear;

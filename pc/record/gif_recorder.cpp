@@ -47,23 +47,23 @@ public:
         // The same picture goes on (the pointer, which recordings leave out,
         // aside). Only back in mode 13h from another are the pixels looked
         // at: the picture may have come back as it was.
-        if (f.picture_version == pending_.picture_version) return;
+        if (f.picture_version == pending_version_) return;
         if (mode_left_) {
             mode_left_ = false;
-            if (f.index == pending_.index && f.rgb == pending_.rgb) {
-                pending_.picture_version = f.picture_version;
+            if (f.index == pending_->index && f.rgb == pending_->rgb) {
+                pending_version_ = f.picture_version;
                 return;
             }
         }
         if (cs_at(f.dot) < emitted_cs_ + MIN_DELAY_CS) {
             // Too short to show on its own: the newer picture takes its place and its time.
-            pending_.index = f.index;
-            pending_.rgb = f.rgb;
-            pending_.picture_version = f.picture_version;
+            pending_->index = f.index;  // not yet handed to a coding thread: kept in place
+            pending_->rgb = f.rgb;
+            pending_version_ = f.picture_version;
             return;
         }
         emit(cs_at(f.dot) - emitted_cs_);
-        pending_ = f;
+        hold(f);
     }
 
     void finish() override {
@@ -73,7 +73,7 @@ public:
             return;
         }
         if (pending_valid_) {
-            std::uint64_t end = cs_at(pending_.dot + FRAME_DOTS);
+            std::uint64_t end = cs_at(pending_dot_ + FRAME_DOTS);
             emit(std::max(MIN_DELAY_CS, end > emitted_cs_ ? end - emitted_cs_ : 0));
         }
         while (!failed_ && !images_.empty()) write_first();
@@ -115,17 +115,26 @@ private:
              EGifPutExtensionBlock(gif_, sizeof loop, loop) == GIF_OK && EGifPutExtensionTrailer(gif_) == GIF_OK;
         if (!ok) return fail();
         first_dot_ = f.dot;
-        pending_ = f;
+        hold(f);
         pending_valid_ = true;
     }
 
+    // `f` as the picture waiting: the one copy of its pixels the recorder makes.
+    void hold(const Frame& f) {
+        pending_ = std::make_shared<GifPicture>();
+        pending_->index = f.index;
+        pending_->rgb = f.rgb;
+        pending_version_ = f.picture_version;
+        pending_dot_ = f.dot;
+    }
+
     // The pending picture as the next image, made on the coding threads
-    // from it and the picture before; written in order, a few images behind.
+    // from it and the picture before; written in order, up to eight images a
+    // coding thread behind, so that an image slower than the rest seldom
+    // keeps the PC waiting.
     void emit(std::uint64_t delay) {
         if (failed_) return;
-        auto now = std::make_shared<GifPicture>();
-        now->index = pending_.index;
-        now->rgb = pending_.rgb;
+        std::shared_ptr<const GifPicture> now = pending_;
         auto image = std::make_shared<GifImage>();
         // The global palette is the first picture's from the start on: read, never written, by the jobs.
         const GifGlobalPalette* global = &global_;
@@ -140,7 +149,7 @@ private:
         });
         shown_ = std::move(now);
         images_.push_back(std::move(next));
-        while (!failed_ && images_.size() > coding_.capacity()) write_first();
+        while (!failed_ && images_.size() > 4 * coding_.capacity()) write_first();
         emitted_cs_ += delay;
     }
 
@@ -224,7 +233,9 @@ private:
     bool failed_ = false;
     bool pending_valid_ = false;
     bool mode_left_ = false;  // the program has been in another mode since the pending picture
-    Frame pending_;
+    // The picture waiting to be written (its time is known once the next one comes).
+    std::shared_ptr<GifPicture> pending_;
+    std::uint64_t pending_version_ = 0, pending_dot_ = 0;
     // An image made or being made, and how long it shows.
     struct Image {
         std::uint64_t delay = 0;
