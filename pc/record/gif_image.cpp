@@ -179,7 +179,7 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
         const std::uint8_t* v_was = before ? &before->index[std::size_t(y) * 320 + std::size_t(left)] : nullptr;
         for (int x0 = 0; x0 < w; x0 += PIECE, ++p) {
             const int n = std::min(PIECE, w - x0);
-            std::uint8_t* c = &changed[std::size_t(k + x0)];
+            std::uint8_t* c = &changed[std::size_t(k) + std::size_t(x0)];
             const std::uint8_t* a = v_now + x0;
             if (!before) {
                 std::fill(c, c + n, std::uint8_t(1));
