@@ -7,6 +7,18 @@ else()
   message(STATUS "tredici: libpng not found, PNG frames and screenshots left out")
 endif()
 
+# libdeflate: PNG frames deflated quicker than zlib does, and smaller.
+find_package(PkgConfig QUIET)
+set(DEFLATE_FOUND FALSE)
+if(PKG_CONFIG_FOUND AND PNG_FOUND)
+  pkg_check_modules(DEFLATE QUIET IMPORTED_TARGET libdeflate)
+endif()
+if(DEFLATE_FOUND)
+  message(STATUS "tredici: libdeflate found: PNG frames deflated by it")
+elseif(PNG_FOUND)
+  message(STATUS "tredici: libdeflate not found, PNG frames deflated by zlib (slower)")
+endif()
+
 # zlib: kitty's pixels sent compressed.
 find_package(ZLIB QUIET)
 find_package(GIF QUIET)

@@ -124,7 +124,7 @@ if(TREDICI_SHARED)
   string(APPEND dev_depends ", ${CPACK_DEBIAN_HOSTS_LIBRARY_PACKAGE_NAME} (= ${PROJECT_VERSION})")
 endif()
 foreach(entry "PNG_FOUND|libpng-dev" "GIF_FOUND|libgif-dev" "SDL2_FOUND|libsdl2-dev" "X11_FOUND|libx11-dev"
-              "CHAFA_FOUND|libchafa-dev"
+              "CHAFA_FOUND|libchafa-dev" "DEFLATE_FOUND|libdeflate-dev"
               "TREDICI_TINFO|libncurses-dev")
   string(REPLACE "|" ";" parts "${entry}")
   list(GET parts 0 found)

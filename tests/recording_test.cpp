@@ -112,10 +112,11 @@ TEST_F(Recording, PathsThatCannotBeWrittenAreRefusedBeforeTheRun) {
 }
 
 TEST_F(Recording, AWriteThatFailsLaterFailsTheRunAndLeavesNothing) {
-    // A 2 KiB file size limit: far less than the recording needs.
+    // A file size limit of one block (512 bytes in sh's units): less than
+    // any file the recordings make, the first PNG frame (under 1 KB) too.
     for (std::string setting :
          {"TREDICI_GIF=run.gif", "TREDICI_PNG=last.png", "TREDICI_PNG_FRAMES=.", "TREDICI_PNG_FRAMES=new"}) {
-        ProgramRun r = run({setting}, "ulimit -f 2;");
+        ProgramRun r = run({setting}, "ulimit -f 1;");
         EXPECT_EQ(r.status, 1) << setting << ": " << r.err;
         EXPECT_EQ(r.signal, 0) << setting;  // SIGXFSZ does not kill it
         EXPECT_NE(r.err.find("File too large"), std::string::npos) << setting << ": " << r.err;
@@ -124,7 +125,7 @@ TEST_F(Recording, AWriteThatFailsLaterFailsTheRunAndLeavesNothing) {
         EXPECT_FALSE(fs::exists(file("new"))) << "the folder the run made, with nothing in it, stays";
         EXPECT_TRUE(temporaries().empty()) << setting;
     }
-    ProgramRun r = run({"TREDICI_GIF=run.gif"}, "ulimit -f 2;");
+    ProgramRun r = run({"TREDICI_GIF=run.gif"}, "ulimit -f 1;");
     EXPECT_NE(r.err.find("\"run.gif\""), std::string::npos) << r.err;
 }
 

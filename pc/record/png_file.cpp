@@ -21,6 +21,9 @@
 
 #ifdef TREDICI_HAVE_PNG
 #include <png.h>
+#ifdef TREDICI_HAVE_DEFLATE
+#include <libdeflate.h>
+#endif
 
 namespace {
 
@@ -32,9 +35,66 @@ void on_png_write(png_structp png, png_bytep data, png_size_t n) {
 }
 void on_png_flush(png_structp) {}
 
+#ifdef TREDICI_HAVE_DEFLATE
+void put_be32(Bytes& b, std::uint32_t v) {
+    const std::uint8_t bytes[4] = {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
+    b.insert(b.end(), bytes, bytes + 4);
+}
+
+// A chunk: its length, type and data, and the CRC of the type and data.
+void put_chunk(Bytes& file, const char* type, const std::uint8_t* data, std::size_t n) {
+    put_be32(file, std::uint32_t(n));
+    const std::size_t start = file.size();
+    file.insert(file.end(), type, type + 4);
+    if (n) file.insert(file.end(), data, data + n);
+    put_be32(file, std::uint32_t(libdeflate_crc32(0, &file[start], n + 4)));
+}
+
+// A frame of many as a PNG file, quickly: the rows unfiltered and deflated
+// by libdeflate at its quickest (on razir's frames 1.8 times as quick as
+// zlib's quickest, and 4 % smaller; Sub made them 5 % smaller but slower,
+// Up larger and slower). libpng deflates through zlib alone, so the
+// file's four chunks are put together here.
+Bytes code_rows_quickly(int width, int height, int colour_type, const std::vector<png_color>* palette,
+                        const std::vector<png_bytep>& rows) {
+    struct Free {
+        void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+    };
+    thread_local std::unique_ptr<libdeflate_compressor, Free> compressor(libdeflate_alloc_compressor(1));
+    if (!compressor) return {};
+    const std::size_t row = std::size_t(width) * (colour_type == PNG_COLOR_TYPE_RGB ? 3 : 1);
+    Bytes raw(std::size_t(height) * (row + 1));
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* line = &raw[std::size_t(y) * (row + 1)];
+        line[0] = 0;  // no filter
+        std::memcpy(line + 1, rows[std::size_t(y)], row);
+    }
+    Bytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    put_be32(header, std::uint32_t(width));
+    put_be32(header, std::uint32_t(height));
+    header.insert(header.end(), {8, std::uint8_t(colour_type), 0, 0, 0});  // 8 bits, deflate, no interlace
+    put_chunk(file, "IHDR", header.data(), header.size());
+    if (palette) {
+        Bytes entries;
+        for (const png_color& c : *palette) entries.insert(entries.end(), {c.red, c.green, c.blue});
+        put_chunk(file, "PLTE", entries.data(), entries.size());
+    }
+    Bytes data(libdeflate_zlib_compress_bound(compressor.get(), raw.size()));
+    const std::size_t n = libdeflate_zlib_compress(compressor.get(), raw.data(), raw.size(), data.data(), data.size());
+    if (n == 0) return {};
+    put_chunk(file, "IDAT", data.data(), n);
+    put_chunk(file, "IEND", nullptr, 0);
+    return file;
+}
+#endif
+
 // The rows coded as a PNG file's bytes; empty when the coder failed (out of memory).
 Bytes code_rows(int width, int height, int colour_type, const std::vector<png_color>* palette,
                 const std::vector<png_bytep>& rows, bool fast) {
+#ifdef TREDICI_HAVE_DEFLATE
+    if (fast) return code_rows_quickly(width, height, colour_type, palette, rows);
+#endif
     Bytes file;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
