@@ -17,7 +17,9 @@ inline void pause(std::int16_t time) {
 
 void fade_out(std::int16_t time) {
     // Each step reads every entry and writes it back one less
-    // (read_pal, then change_pal), as one run for the PC.
+    // (read_pal, then change_pal), as one run for the PC; with no pause
+    // between them, the 64 steps are one run.
+    if (time <= 0) return pc_dac_fade_entries(0, 64 * 256);
     for (int volte = 0; volte < 64; ++volte) {
         pc_dac_fade_entries(0, 256);
         pause(time);

@@ -30,6 +30,36 @@ std::uint8_t inp(std::uint16_t port) {
     return v;
 }
 
+namespace {
+// The calls of the entry during which something happens: those before it
+// are quiet and done at once; from that one on, through the ports, as the
+// program's own would go.
+struct CallByCall {
+    Machine& m;
+    std::uint64_t quiet = m.quiet_calls();
+    void out(std::uint16_t port, std::uint8_t v) {
+        if (quiet > 0) {
+            --quiet;
+            m.charge_quiet(1);
+            m.vga.out(port, v);
+            return;
+        }
+        outp(port, v);
+        quiet = m.quiet_calls();
+    }
+    std::uint8_t in(std::uint16_t port) {
+        if (quiet > 0) {
+            --quiet;
+            m.charge_quiet(1);
+            return m.vga.in(port);
+        }
+        const std::uint8_t v = inp(port);
+        quiet = m.quiet_calls();
+        return v;
+    }
+};
+}  // namespace
+
 void pc_dac_write_entries(std::uint8_t first, const std::uint8_t* rgb, int count) {
     Machine& m = machine();
     for (int done = 0; done < count;) {
@@ -40,13 +70,11 @@ void pc_dac_write_entries(std::uint8_t first, const std::uint8_t* rgb, int count
             done += bulk;
         }
         if (done == count) break;
-        // The entry during which something happens, call by call.
         const std::uint8_t* c = rgb + 3 * std::size_t(done);
-        outp(Vga::MASK, 0xFF);
-        outp(Vga::WRITE_INDEX, std::uint8_t(first + done));
-        outp(Vga::DATA, c[0]);
-        outp(Vga::DATA, c[1]);
-        outp(Vga::DATA, c[2]);
+        CallByCall calls{m};
+        calls.out(Vga::MASK, 0xFF);
+        calls.out(Vga::WRITE_INDEX, std::uint8_t(first + done));
+        for (int k = 0; k < 3; ++k) calls.out(Vga::DATA, c[k]);
         ++done;
     }
 }
@@ -62,16 +90,17 @@ void pc_dac_fade_entries(std::uint8_t first, int count) {
         }
         if (done == count) break;
         const std::uint8_t i = std::uint8_t(first + done);
-        outp(Vga::MASK, 0xFF);
-        outp(Vga::READ_INDEX, i);
+        CallByCall calls{m};
+        calls.out(Vga::MASK, 0xFF);
+        calls.out(Vga::READ_INDEX, i);
         std::uint8_t c[3];
         for (auto& v : c) {
-            v = inp(Vga::DATA);
+            v = calls.in(Vga::DATA);
             if (v != 0) --v;
         }
-        outp(Vga::MASK, 0xFF);
-        outp(Vga::WRITE_INDEX, i);
-        for (auto v : c) outp(Vga::DATA, v);
+        calls.out(Vga::MASK, 0xFF);
+        calls.out(Vga::WRITE_INDEX, i);
+        for (auto v : c) calls.out(Vga::DATA, v);
         ++done;
     }
 }

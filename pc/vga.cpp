@@ -106,25 +106,17 @@ void Vga::write_entries(std::uint8_t first, const std::uint8_t* rgb, int count) 
 void Vga::fade_entries(std::uint8_t first, int count) {
     if (count <= 0) return;
     // Entries first, first + 1, ... round the DAC, each component one less
-    // (down to 0): as runs of whole entries that lie side by side, each one
-    // pass over its bytes. A run of more than 256 goes round again.
+    // (down to 0) at each visit. A run of more than 256 goes round again:
+    // every entry is visited `rounds` times and the `rest` from `first` on
+    // once more, so each is one saturating subtract of its visits.
     static_assert(sizeof dac_ == 768, "the DAC's entries lie side by side");
     // The latch: the last entry as it will be, worked out before (reading it
-    // back just after the vector stores would wait on them). It is visited
-    // once, and once more for each time the run goes round the DAC.
+    // back just after the vector stores would wait on them).
     const std::uint8_t last = std::uint8_t(first + count - 1);
-    const int visits = (count - 1) / 256 + 1;
+    const int last_visits = std::min((count - 1) / 256 + 1, 64);
     auto faded_last = dac_[last];
-    for (auto& v : faded_last) v = std::uint8_t(v > visits ? v - visits : 0);
-    // The bytes of the whole table (the first entry's pointer reaches only its own three).
-    auto* dac = reinterpret_cast<std::uint8_t*>(&dac_);
-    int at = first;
-    for (int left = count; left > 0;) {
-        const int run = std::min(left, 256 - at);
-        decrement_to_zero(dac + std::size_t(at) * 3, std::size_t(run) * 3);
-        at = (at + run) & 255;
-        left -= run;
-    }
+    for (auto& v : faded_last) v = std::uint8_t(v > last_visits ? v - last_visits : 0);
+    subtract_visits(reinterpret_cast<std::uint8_t*>(&dac_), first, count / 256, count % 256);
     latch_ = faded_last;
     mask_ = 0xFF;
     read_index_ = std::uint8_t(last + 1);

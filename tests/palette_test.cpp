@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "kernels/vector_paths.h"
 #include "tests/run_program.h"
 #include "tests/support.h"
 
@@ -92,10 +93,12 @@ TEST_F(Palette, TheBulkPathEndsWhereTheCallsOneByOneEnd) {
             change_pal(std::int8_t(i), std::int8_t(rgb[3 * i]), std::int8_t(rgb[3 * i + 1]),
                        std::int8_t(rgb[3 * i + 2]));
         pc_test::advance_to(start);
-        const std::uint8_t first = what == 2 ? 250 : 0;
-        const int count = what == 2 ? 17 : 256;
+        // 0: a palette written, 1: a step of a fade, 2: a few entries round
+        // the end, 3: a fade's steps one after another, round the DAC.
+        const std::uint8_t first = what == 2 ? 250 : what == 3 ? 5 : 0;
+        const int count = what == 2 ? 17 : what == 3 ? 600 : 256;
         for (int i = 0; i < 768; ++i) rgb[i] = std::uint8_t(63 - i % 61);
-        if (what == 1) {
+        if (what == 1 || what == 3) {
             if (bulk) pc_dac_fade_entries(first, count);
             else
                 for (int k = 0; k < count; ++k) {
@@ -116,8 +119,13 @@ TEST_F(Palette, TheBulkPathEndsWhereTheCallsOneByOneEnd) {
     // Stopping points: the retrace falls due at every call of the run (and
     // before and after it), at three phases within a call's 40 dots.
     int points = 0;
-    for (int what : {0, 1, 2})
-        for (int calls = -3; calls <= (what == 1 ? 2563 : 1283); calls += (what == 2 ? 1 : 3))
+    for (int what : {0, 1, 2, 3})
+        for (int calls = -3; calls <= (what == 3   ? 6003
+                                       : what == 1 ? 2563
+                                                   : 1283);
+             calls += (what == 2   ? 1
+                       : what == 3 ? 7
+                                   : 3))
             for (std::uint64_t phase : {0u, 1u, 39u}) {
                 const std::uint64_t start = 3 * pc_test::FRAME_DOTS - std::uint64_t(calls + 3) * pc_test::CALL_DOTS -
                                             phase + 3 * pc_test::CALL_DOTS;
@@ -126,6 +134,30 @@ TEST_F(Palette, TheBulkPathEndsWhereTheCallsOneByOneEnd) {
                 ++points;
             }
     EXPECT_GT(points, 4000);
+}
+
+TEST_F(Palette, AFadesVisitsAreTheSameOnEveryVectorPath) {
+    // Runs that end within the DAC, wrap round it, go round it once or many
+    // times, and a whole fade to black.
+    const std::pair<int, int> runs[] = {{0, 1},   {0, 256},   {250, 17},  {1, 255},
+                                        {5, 600}, {200, 300}, {0, 16384}, {77, 9000}};
+    std::vector<std::vector<int>> want;
+    for (int path = 0; path <= int(best_vector_path()); ++path) {
+        use_vector_path(VectorPath(path));
+        for (std::size_t r = 0; r < std::size(runs); ++r) {
+            for (int i = 0; i < 256; ++i)
+                change_pal(std::int8_t(i), std::int8_t(i % 64), std::int8_t(63 - i % 50), std::int8_t(i / 4));
+            pc_dac_fade_entries(std::uint8_t(runs[r].first), runs[r].second);
+            std::vector<int> dac;
+            for (int i = 0; i < 256; ++i)
+                dac.insert(dac.end(), {pc_test::dac(i).r, pc_test::dac(i).g, pc_test::dac(i).b});
+            if (path == 0) want.push_back(dac);
+            EXPECT_EQ(dac, want[r]) << vector_path_name(VectorPath(path)) << ", " << runs[r].second << " from "
+                                    << runs[r].first;
+        }
+    }
+    use_vector_path(best_vector_path());
+    say_vector_paths_checked("the DAC's fade");
 }
 
 // The same runs on the real clock and on the virtual one, in bulk and call
