@@ -3,6 +3,7 @@
 // vectorised loop out of place, tables stepped along the row, an array.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstring>
 #include <immintrin.h>
 #include <random>
@@ -330,10 +331,11 @@ __attribute__((target("avx512f,avx512bw"))) void fade_reference_avx512(std::uint
 }
 
 void BM_fade_out_reference(benchmark::State& s) {
-    std::vector<std::uint8_t> pal(768);
+    // Aligned as the DAC is, so that no vector straddles two lines.
+    alignas(64) static std::array<std::uint8_t, 768> pal;
     static const bool wide = __builtin_cpu_supports("avx512bw");
     for (auto _ : s) {
-        for (int i = 0; i < 768; ++i) pal[std::size_t(i)] = std::uint8_t(i % 64);
+        for (std::size_t i = 0; i < 768; ++i) pal[i] = std::uint8_t(i % 64);
         if (wide) fade_reference_avx512(pal.data());
         else fade_reference_avx2(pal.data());
         benchmark::DoNotOptimize(pal.data());

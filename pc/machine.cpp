@@ -119,6 +119,7 @@ void Machine::retrace(std::uint64_t number, bool show) {
         retraces_seen_ += number - frames_;
     }
     frames_ = number;
+    next_due_ = (number + 1) * FRAME_DOTS;
     if (show && scanout_enabled_) {
         scan_out(number, number * FRAME_DOTS, true, true);
         if (display_) display_->present(*frame_);
@@ -227,7 +228,7 @@ void Machine::wait_until(std::uint64_t dot) {
 std::uint8_t Machine::read_status(int awaited) {
     const bool again = last_call_was_status_;  // the call before was a status read too
     clock.charge(CALL_DOTS);
-    if (clock.real() || clock.now() >= (frames_ + 1) * FRAME_DOTS || ending::pending()) catch_up();
+    if (clock.real() || clock.now() >= next_due_ || ending::pending()) catch_up();
     const std::uint64_t t = clock.now();
     bool bit = in_retrace(t);
     const bool last_bit = (last_status_ & 8) != 0;

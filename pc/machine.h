@@ -45,12 +45,26 @@ public:
         last_call_was_status_ = false;
         if (!clock.real()) {
             clock.charge(CALL_DOTS);
-            if (clock.now() < (frames_ + 1) * FRAME_DOTS && !ending::pending()) return;
+            if (clock.now() < next_due_ && !ending::pending()) return;
         } else if (++calls_unlooked_ < LOOK_EVERY && !ending::pending()) {
             return;
         }
         calls_unlooked_ = 0;
         catch_up();
+    }
+    // One call that costs its dots and nothing more, taken when it is one
+    // (as enter() would end); false, with nothing done, when it is not.
+    bool take_quiet_call() {
+        if (tracing_ || ending::pending()) return false;
+        if (!clock.real()) {
+            if (clock.now() + CALL_DOTS >= next_due_) return false;
+            clock.charge(CALL_DOTS);
+        } else {
+            if (calls_unlooked_ + 1 >= LOOK_EVERY) return false;
+            ++calls_unlooked_;
+        }
+        last_call_was_status_ = false;
+        return true;
     }
     // How many calls from now on would each cost their dots and nothing more:
     // none would let a retrace happen, look at the host's clock, meet a
@@ -58,8 +72,8 @@ public:
     std::uint64_t quiet_calls() const {
         if (tracing_ || ending::pending()) return 0;
         if (!clock.real()) {
-            const std::uint64_t now = clock.now(), due = (frames_ + 1) * FRAME_DOTS;
-            return now < due ? (due - now - 1) / CALL_DOTS : 0;
+            const std::uint64_t now = clock.now();
+            return now < next_due_ ? (next_due_ - now - 1) / CALL_DOTS : 0;
         }
         return calls_unlooked_ + 1 < LOOK_EVERY ? LOOK_EVERY - 1 - calls_unlooked_ : 0;
     }
@@ -134,6 +148,7 @@ private:
     void pump();
     bool take_input();                           // the display's input into the devices; true: a close was asked for
     std::uint64_t frames_ = 0;                   // retraces begun
+    std::uint64_t next_due_ = FRAME_DOTS;        // the dot at which the next one begins
     static constexpr unsigned LOOK_EVERY = 256;  // real clock: calls between looks at the host's clock
     unsigned calls_unlooked_ = 0;
     // The picture shown last and a buffer for the next scanout: swapped, so

@@ -10,14 +10,17 @@
 
 std::uint8_t* pc_video_memory() { return machine().vga.memory(); }
 
-void outp(std::uint16_t port, std::uint8_t value) {
+// A call with nothing to happen but its own work is done in line; the rest
+// (a retrace due, the host's clock to read, a signal, tracing) out of it.
+namespace {
+[[gnu::noinline]] void outp_slowly(std::uint16_t port, std::uint8_t value) {
     Machine& m = machine();
     m.enter();
     m.record({pc_trace::Event::Out, port, value});
     m.vga.out(port, value);
 }
 
-std::uint8_t inp(std::uint16_t port) {
+[[gnu::noinline]] std::uint8_t inp_slowly(std::uint16_t port) {
     Machine& m = machine();
     std::uint8_t v;
     if (port == Vga::STATUS) {
@@ -29,35 +32,40 @@ std::uint8_t inp(std::uint16_t port) {
     m.record({pc_trace::Event::In, port, v});
     return v;
 }
+}  // namespace
+
+void outp(std::uint16_t port, std::uint8_t value) {
+    Machine* m = pc_detail::booted_machine;
+    if (m && m->take_quiet_call()) return m->vga.out(port, value);
+    outp_slowly(port, value);
+}
+
+std::uint8_t inp(std::uint16_t port) {
+    Machine* m = pc_detail::booted_machine;
+    if (port != Vga::STATUS && m && m->take_quiet_call()) return m->vga.in(port);
+    return inp_slowly(port);
+}
 
 namespace {
-// The calls of the entry during which something happens: those before it
-// are quiet and done at once; from that one on, through the ports, as the
-// program's own would go.
-struct CallByCall {
-    Machine& m;
-    std::uint64_t quiet = m.quiet_calls();
-    void out(std::uint16_t port, std::uint8_t v) {
-        if (quiet > 0) {
-            --quiet;
-            m.charge_quiet(1);
-            m.vga.out(port, v);
-            return;
+// The `n` calls of the entry during which something happens (a retrace
+// falls due, the real clock is to be read): `call(k, direct)` makes call k.
+// Those before it are quiet and done directly on the adapter, their dots
+// charged together (nothing sees the clock between); that one goes through
+// the port, as the program's own would; the rest directly again where
+// they are quiet.
+template <class Call>
+void entry_across(Machine& m, int n, Call call) {
+    int k = 0;
+    for (const std::uint64_t quiet = m.quiet_calls(); k < n && std::uint64_t(k) < quiet; ++k) call(k, true);
+    m.charge_quiet(std::uint64_t(k));
+    while (k < n) {
+        call(k++, false);
+        if (m.quiet_calls() >= std::uint64_t(n - k)) {
+            m.charge_quiet(std::uint64_t(n - k));
+            for (; k < n; ++k) call(k, true);
         }
-        outp(port, v);
-        quiet = m.quiet_calls();
     }
-    std::uint8_t in(std::uint16_t port) {
-        if (quiet > 0) {
-            --quiet;
-            m.charge_quiet(1);
-            return m.vga.in(port);
-        }
-        const std::uint8_t v = inp(port);
-        quiet = m.quiet_calls();
-        return v;
-    }
-};
+}
 }  // namespace
 
 void pc_dac_write_entries(std::uint8_t first, const std::uint8_t* rgb, int count) {
@@ -70,11 +78,15 @@ void pc_dac_write_entries(std::uint8_t first, const std::uint8_t* rgb, int count
             done += bulk;
         }
         if (done == count) break;
+        // Mask, write index, three components.
+        const std::uint8_t i = std::uint8_t(first + done);
         const std::uint8_t* c = rgb + 3 * std::size_t(done);
-        CallByCall calls{m};
-        calls.out(Vga::MASK, 0xFF);
-        calls.out(Vga::WRITE_INDEX, std::uint8_t(first + done));
-        for (int k = 0; k < 3; ++k) calls.out(Vga::DATA, c[k]);
+        entry_across(m, 5, [&](int k, bool direct) {
+            const std::uint16_t port = k == 0 ? Vga::MASK : k == 1 ? Vga::WRITE_INDEX : Vga::DATA;
+            const std::uint8_t v = k == 0 ? 0xFF : k == 1 ? i : c[k - 2];
+            if (direct) m.vga.out(port, v);
+            else outp(port, v);
+        });
         ++done;
     }
 }
@@ -89,18 +101,23 @@ void pc_dac_fade_entries(std::uint8_t first, int count) {
             done += bulk;
         }
         if (done == count) break;
+        // Mask, read index, three reads; mask, write index, three writes of each one less.
         const std::uint8_t i = std::uint8_t(first + done);
-        CallByCall calls{m};
-        calls.out(Vga::MASK, 0xFF);
-        calls.out(Vga::READ_INDEX, i);
         std::uint8_t c[3];
-        for (auto& v : c) {
-            v = calls.in(Vga::DATA);
-            if (v != 0) --v;
-        }
-        calls.out(Vga::MASK, 0xFF);
-        calls.out(Vga::WRITE_INDEX, i);
-        for (auto v : c) calls.out(Vga::DATA, v);
+        entry_across(m, 10, [&](int k, bool direct) {
+            if (k >= 2 && k <= 4) {
+                const std::uint8_t v = direct ? m.vga.in(Vga::DATA) : inp(Vga::DATA);
+                c[k - 2] = std::uint8_t(v - (v != 0));
+                return;
+            }
+            const std::uint16_t port = k == 0 || k == 5 ? Vga::MASK
+                                       : k == 1         ? Vga::READ_INDEX
+                                       : k == 6         ? Vga::WRITE_INDEX
+                                                        : Vga::DATA;
+            const std::uint8_t v = k == 0 || k == 5 ? 0xFF : k == 1 || k == 6 ? i : c[k - 7];
+            if (direct) m.vga.out(port, v);
+            else outp(port, v);
+        });
         ++done;
     }
 }

@@ -35,8 +35,8 @@ void Vga::set_mode(std::uint8_t al) {
 std::string Vga::registers() const {
     return "mask " + std::to_string(mask_) + ", write " + std::to_string(write_index_) + "." +
            std::to_string(write_step_) + ", read " + std::to_string(read_index_) + "." + std::to_string(read_step_) +
-           (reading_ ? ", reading" : ", writing") + ", latch " + std::to_string(latch_[0]) + " " +
-           std::to_string(latch_[1]) + " " + std::to_string(latch_[2]);
+           (reading_ ? ", reading" : ", writing") + ", latch " + std::to_string(latch_ & 0xFF) + " " +
+           std::to_string(latch_ >> 8 & 0xFF) + " " + std::to_string(latch_ >> 16 & 0xFF);
 }
 
 namespace {
@@ -95,7 +95,7 @@ void Vga::write_entries(std::uint8_t first, const std::uint8_t* rgb, int count) 
     const std::uint8_t last = std::uint8_t(first + count - 1);
     // The latch from the values themselves, not read back from what was just stored.
     const std::uint8_t* l = rgb + std::size_t(count - 1) * 3;
-    latch_ = {std::uint8_t(l[0] & 0x3F), std::uint8_t(l[1] & 0x3F), std::uint8_t(l[2] & 0x3F)};
+    set_latch({std::uint8_t(l[0] & 0x3F), std::uint8_t(l[1] & 0x3F), std::uint8_t(l[2] & 0x3F)});
     mask_ = 0xFF;
     write_index_ = std::uint8_t(last + 1);
     write_step_ = 0;
@@ -117,7 +117,7 @@ void Vga::fade_entries(std::uint8_t first, int count) {
     auto faded_last = dac_[last];
     for (auto& v : faded_last) v = std::uint8_t(v > last_visits ? v - last_visits : 0);
     subtract_visits(reinterpret_cast<std::uint8_t*>(&dac_), first, count / 256, count % 256);
-    latch_ = faded_last;
+    set_latch(faded_last);
     mask_ = 0xFF;
     read_index_ = std::uint8_t(last + 1);
     read_step_ = 0;

@@ -33,15 +33,23 @@ public:
             reading_ = true;
             break;
         case DATA:
+        {
             // The DAC keeps six bits of each component, as the hardware does.
-            latch_[std::size_t(write_step_)] = value & 0x3F;
+            const unsigned at = 8 * unsigned(write_step_);
+            const std::uint32_t latch = (latch_ & ~(0xFFu << at)) | std::uint32_t(value & 0x3F) << at;
+            latch_ = latch;
             if (++write_step_ == 3) {
-                dac_[write_index_] = latch_;
+                // From the register, not from the latch's bytes just stored.
+                auto& e = dac_[write_index_];
+                e[0] = std::uint8_t(latch);
+                e[1] = std::uint8_t(latch >> 8);
+                e[2] = std::uint8_t(latch >> 16);
                 rgb_stale_ = true;
                 ++write_index_;
                 write_step_ = 0;
             }
             break;
+        }
         default: break;
         }
         // clang-format on
@@ -78,7 +86,8 @@ private:
     std::uint8_t write_index_ = 0, read_index_ = 0;
     int write_step_ = 0, read_step_ = 0;
     bool reading_ = false;
-    std::array<std::uint8_t, 3> latch_{};
+    std::uint32_t latch_ = 0;  // r, g and b in its low three bytes, as one word
+    void set_latch(const std::array<std::uint8_t, 3>& c) { latch_ = c[0] | c[1] << 8 | std::uint32_t(c[2]) << 16; }
     // The DAC in 8-bit components, worked out again only after it changed.
     mutable std::array<std::uint8_t, 768> rgb_{};
     mutable bool rgb_stale_ = true;

@@ -134,8 +134,11 @@ rows = [
     ("`RotateFullScreenImage` (portable)", "BM_RotateFullScreenImage/0", "tables stepped along the row",
      "BM_RotateFullScreenImage_reference", "-"),
     ("`sfuma_davuz` decay and ring turn", "BM_sfuma_davuz", "the trail without the PC, AVX-512 (else AVX2) by hand", "BM_sfuma_davuz_reference", "1.2"),
-    ("five port calls on the real clock", "BM_port_call", "the same on the virtual clock", "BM_port_call_reference", "1.2"),
-    ("`fade_out(0)` palette work", "BM_fade_out", "the same arithmetic on an array", "BM_fade_out_reference", "5"),
+    ("five port calls on the real clock", "BM_port_call", "the same five on the DAC itself, in line",
+     "BM_port_call_array", "6 ns"),
+    ("five port calls on the virtual clock", "BM_port_call_reference", "the same five on the DAC itself, in line",
+     "BM_port_call_array", "6 ns"),
+    ("`fade_out(0)` palette work", "BM_fade_out", "the same arithmetic on an array", "BM_fade_out_reference", "1.3"),
 ]
 none = razir_ns(four_cores)
 rows.append(("razir 10,000 retraces, virtual clock, GIF (4 cores)", razir_ns(four_cores, "--gif=FRAMES/run.gif"),
