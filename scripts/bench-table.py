@@ -112,7 +112,7 @@ rows = [
      "masked stores (AVX-512) or a blend (AVX2), by hand", "BM_copyimmtrasp_band_reference", "1.2"),
     ("`copyimmtrasp` 320 x 142 band", "BM_copyimmtrasp_band", "memcpy of its bytes", "BM_copyimm_band_reference", "-"),
     ("`copyimmtrasp` 33 x 33 sprite", "BM_copyimmtrasp_sprite", "masked stores (AVX-512) or a blend (AVX2), by hand",
-     "BM_copyimmtrasp_sprite_reference", "1.2"),
+     "BM_copyimmtrasp_sprite_reference", "1.1"),
     ("`write_imm` of `fondo.pcx`", "BM_write_imm_fondo", "Pillow, in memory", pillow_ns([os.path.join(pictures, "fondo.pcx")]), "0.2"),
     ("`write_imm` of `fondo.pcx`", "BM_write_imm_fondo", "libpng, the same as PNG", "BM_write_imm_fondo_reference", "-"),
     ("`write_imm` of 64 noisy pictures in turn", "BM_write_imm_noise", "Pillow, in memory", pillow_ns(noise), "-"),
@@ -142,9 +142,9 @@ rows = [
 ]
 none = razir_ns(four_cores)
 rows.append(("razir 10,000 retraces, virtual clock, GIF (4 cores)", razir_ns(four_cores, "--gif=FRAMES/run.gif"),
-             "the same without a recording", none, "4"))
+             "the same without a recording", none, "3"))
 rows.append(("razir 10,000 retraces, PNG frames (4 cores)", razir_ns(four_cores, "--png-frames=FRAMES"),
-             "the same without", none, "15"))
+             "the same without", none, "8"))
 none_two = razir_ns(two_cores)
 rows.append(("razir 10,000 retraces, PNG frames (2 cores)", razir_ns(two_cores, "--png-frames=FRAMES"),
              "the same without", none_two, "-"))
