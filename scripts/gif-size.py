@@ -1,9 +1,10 @@
 #!/usr/bin/python3
 """The GIF recorder's sizes against gifsicle -O3's (lossless: the same pixels
-and delays) and its coding time: razir and davuz, ten seconds of each
-(700 retraces on the virtual clock), native and 4:3. gifsicle is run on the
-project's file only to measure; the project never uses it.
-    scripts/gif-size.py [BUILD]"""
+and delays) and its coding time: the programs and every example, ten
+seconds of each (700 retraces on the virtual clock), at each recording size.
+gifsicle is run on the project's file only to measure; the project never
+uses it.
+    scripts/gif-size.py [BUILD] [--quick]   (--quick: one run each, razir and davuz)"""
 import os
 import shutil
 import statistics
@@ -12,17 +13,26 @@ import sys
 import tempfile
 import time
 
-build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+args = [a for a in sys.argv[1:] if a != "--quick"]
+quick = "--quick" in sys.argv[1:]
+build = os.path.abspath(args[0] if args else "build")
+programs = ["razir/razir", "davuz/davuz"]
+if not quick:
+    programs += ["razir/urti", "showcase/showcase"]
+    examples = os.path.join(build, "examples")
+    programs += sorted(os.path.join("examples", name) for name in os.listdir(examples)
+                       if os.access(os.path.join(examples, name), os.X_OK) and
+                       os.path.isfile(os.path.join(examples, name)))
 pictures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "pictures")
 gifsicle = shutil.which("gifsicle")
 work = tempfile.mkdtemp()
-print("| recording | tredici | after gifsicle -O3 | ratio | coding time (median of 5, range) |")
+print("| recording | tredici | after gifsicle -O3 | ratio | coding time (median of 3, range) |")
 print("|---|---|---|---|---|")
-for program in ("razir/razir", "davuz/davuz"):
-    for size in ("native", "4:3"):
+for program in programs:
+    for size in ("native", "4:3", "5x6"):
         out = os.path.join(work, "run.gif")
         times = []
-        for _ in range(5):
+        for _ in range(1 if quick else 3):
             start = time.perf_counter()
             subprocess.run([os.path.join(build, program), "--host=headless", "--dir=" + pictures, "--time=1000000",
                             "--keys=700", "--gif=" + out, "--record=" + size], check=True,
