@@ -214,7 +214,7 @@ bool Machine::take_input() {
 
 void Machine::wait_until(std::uint64_t dot) {
     while (true) {
-        std::uint64_t next = (frames_ + 1) * FRAME_DOTS;
+        const std::uint64_t next = next_due_;
         if (next > dot) {
             clock.wait_until(dot);
             catch_up();
@@ -323,7 +323,7 @@ int Machine::getch() {
             std::fprintf(stderr, "tredici: the program waits for a key and none will come (see TREDICI_KEYS)\n");
             std::exit(3);
         }
-        wait_until((frames_ + 1) * FRAME_DOTS);
+        wait_until(next_due_);
         note_keyboard_look();
     }
     return keyboard.read_char();
