@@ -104,7 +104,7 @@ void Machine::boot(const Settings& s) {
         std::fprintf(stderr,
                      "tredici: %s, so %s runs headless: nothing is shown%s (choose where with --host, see --help)\n",
                      headless_why_.empty() ? "no display or terminal here" : headless_why_.c_str(), program_name(),
-                     s.key_frames ? "" : ", and Esc comes after ten virtual seconds");
+                     s.key_frames || !s.replay.empty() ? "" : ", and Esc comes after ten virtual seconds");
     hold_frame_ = s.hold_frame;
     bool real = s.clock == Settings::ClockKind::Real || (s.clock == Settings::ClockKind::Auto && !headless_);
     clock.reset(real, RETRACE_DOTS);
@@ -116,6 +116,7 @@ void Machine::boot(const Settings& s) {
     stats_ = s.stats;
     boot_dot_ = clock.now();
     mouse.set_installed(s.mouse ? *s.mouse : (display_ && display_->has_pointer_device()));
+    boot_log(s);
 }
 
 const std::vector<std::string>& Machine::fallback_folders() {

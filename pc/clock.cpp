@@ -4,6 +4,7 @@
 
 void Clock::reset(bool real, std::uint64_t start_dot) {
     real_ = real;
+    following_ = false;
     virtual_now_ = start_dot;
     start_dot_ = start_dot;
     start_ = std::chrono::steady_clock::now();
@@ -15,8 +16,8 @@ std::uint64_t Clock::real_now() const {
 }
 
 void Clock::wait_until(std::uint64_t dot) {
-    if (!real_) {
-        if (dot > virtual_now_) virtual_now_ = dot;
+    if (!real_ || following_) {
+        if (dot > virtual_now_ && !following_) virtual_now_ = dot;
         return;
     }
     while (true) {

@@ -19,6 +19,7 @@
 namespace {
 
 std::vector<std::pair<std::string, std::string>> g_options;
+const char* g_program_name = nullptr;
 
 constexpr int HELP = 'h', VERSION = 'V', MARKDOWN = 1, MAN_PAGE = 2, FIRST_SETTING = 1000;
 
@@ -30,6 +31,8 @@ constexpr int HELP = 'h', VERSION = 'V', MARKDOWN = 1, MAN_PAGE = 2, FIRST_SETTI
 }  // namespace
 
 const std::vector<std::pair<std::string, std::string>>& command_line_options() { return g_options; }
+
+const char* arguments_program_name() { return g_program_name; }
 
 std::string help_text(const pc_program& p) {
     std::string t = std::string("Usage: ") + p.name + " [OPTION]...\n" + p.name + ": " + p.what + ".\n" + p.keys +
@@ -55,6 +58,7 @@ std::string help_text(const pc_program& p) {
 }
 
 void pc_arguments(int argc, char** argv, const pc_program& program) {
+    g_program_name = program.name;
     const auto& table = setting_table();
     std::vector<option> longs;
     for (std::size_t i = 0; i < table.size(); ++i)

@@ -199,6 +199,22 @@ const std::vector<SettingDef> OWN_AFTER = {
     {"fullscreen", "TREDICI_FULLSCREEN", "ON/OFF", "on or off", "off",
      "the window starts full screen (Alt+Enter or F11 goes back and forth)",
      [](S& s, const std::string& v) { return on_off(v, s.fullscreen); }},
+    {"record-input", "TREDICI_RECORD_INPUT", "FILE", "a file that can be written", "none",
+     "write what the program received and saw of time (keys, pointer, closes; on the real clock, when its retraces "
+     "and readings came), so that --replay can run it again exactly",
+     [](S& s, const std::string& v) { return path_value(v, s.record_input); }},
+    {"replay", "TREDICI_REPLAY", "FILE", "an input log written by --record-input", "none",
+     "run the program again on the recorded input and time, in any host and with any recording; its pictures are "
+     "checked against the recorded run's, and a run that goes another way ends with status 4",
+     [](S& s, const std::string& v) { return path_value(v, s.replay); }},
+    {"replay-pictures", "TREDICI_REPLAY_PICTURES", "WHICH", "same or any", "same",
+     "same: a replay whose picture files differ from the recorded run's is refused; any: it goes on, with a warning",
+     [](S& s, const std::string& v) {
+         if (v == "same") s.replay_other_pictures = false;
+         else if (v == "any") s.replay_other_pictures = true;
+         else return false;
+         return true;
+     }},
     {"stats", "TREDICI_STATS", "ON/OFF", "on or off", "off",
      "say at the end how many retraces began and how many pictures were shown and dropped",
      [](S& s, const std::string& v) { return on_off(v, s.stats); }},

@@ -51,6 +51,9 @@ struct Settings {
     bool pause_unfocused = false;
     std::string shots;                                // screenshot folder; empty: the pictures folder's tredici/
     std::string dir;                                  // the folder the program sees as its current one
+    std::string record_input;                         // the input log to write, or empty
+    std::string replay;                               // the input log to replay, or empty
+    bool replay_other_pictures = false;               // a replay goes on, warned, when a picture differs
     bool stats = false;                               // say at the end how many pictures were shown and dropped
     bool fullscreen = false;                          // the window starts full screen
     TerminalColours colours = TerminalColours::Auto;  // Auto: what the terminal has

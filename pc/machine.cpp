@@ -21,7 +21,7 @@ void finish_at_exit() {
     // A recording that could not be written makes the run a failure.
     if (g_booted && !machine().finish()) {
         std::fflush(nullptr);
-        std::_Exit(1);
+        std::_Exit(machine().replay_diverged() ? 4 : 1);
     }
 }
 
@@ -100,7 +100,8 @@ void Machine::check_signals() {
 void Machine::catch_up() {
     check_signals();
     host_let_the_page_run();
-    std::uint64_t k = clock.now() / FRAME_DOTS;
+    next_moment();
+    const std::uint64_t k = clock.real() ? look_at_clock() : clock.now() / FRAME_DOTS;
     if (k <= frames_) return;
     if (!clock.real()) {
         while (frames_ < k) retrace(frames_ + 1, true);
@@ -131,21 +132,20 @@ void Machine::retrace(std::uint64_t number, bool show) {
             }
         }
     }
-    while (next_key_ < key_frames_.size() && key_frames_[next_key_] <= number) {
-        keyboard.push(0x01, 27);  // Esc
-        ++next_key_;
-    }
+    if (show && scanout_enabled_) checkpoint(number);
+    push_scheduled_keys(number);
     if (on_retrace_) on_retrace_(number);
+    if (replay_ && display_) pace_replay(number);
     pump();
     if (hold_frame_ && number >= hold_frame_) {
         // Held: the picture stays until a key comes (which the program then gets).
         hold_frame_ = 0;
-        while (display_ && !keyboard.waiting()) {
+        while (shown_ && !keyboard.waiting()) {
             check_signals();
-            host_sleep(std::chrono::milliseconds(10));
+            if (!replay_) host_sleep(std::chrono::milliseconds(10));
             pump();
             // The pointer still follows the hand (the display's picture only).
-            pointer_moved();
+            if (display_) pointer_moved();
         }
     }
 }
@@ -177,9 +177,11 @@ void Machine::pointer_moved() {
 }
 
 void Machine::pump() {
-    if (!display_) return;
-    bool close_requested = take_input();
-    if (display_->paused()) {
+    if (replay_ && display_) pump_replay_display();
+    if (!shown_) return;
+    next_moment();
+    bool close_requested = replay_ ? replayed_input() : take_input();
+    if (!replay_ && display_->paused()) {
         // Paused by the person: the clock, the retraces and the program stop
         // until the display goes on; a real clock does not count the pause.
         auto start = std::chrono::steady_clock::now();
@@ -188,27 +190,46 @@ void Machine::pump() {
             host_sleep(std::chrono::milliseconds(10));
             close_requested = take_input() || close_requested;
         }
-        clock.hold_for(std::chrono::steady_clock::now() - start);
+        const auto paused = std::chrono::steady_clock::now() - start;
+        clock.hold_for(paused);
+        if (log_out_)
+            log({input_log::Kind::Pause, moment_,
+                 std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(paused).count())});
     }
-    std::uint64_t now = clock.now();
     if (close_requested) {
         keyboard.push(0x01, 27);  // closing counts as a key
         if (++close_requests_ >= 2) std::exit(0);
-        close_dot_ = now;
+        close_frame_ = frames_;
+        looked_since_close_ = false;
     }
     // A program that has not looked at the keyboard for a second after a
     // close will not notice it: end the process.
-    if (close_requests_ > 0 && last_keyboard_look_ < close_dot_ && now - close_dot_ > Clock::DOTS_PER_SECOND)
-        std::exit(0);
+    if (close_requests_ > 0 && !looked_since_close_ && frames_ - close_frame_ > RETRACES_A_SECOND) std::exit(0);
 }
 
 bool Machine::take_input() {
     pc_host::DisplayInput in = display_->pump({mouse.installed(), mouse.visible()});
     if (std::string why = display_->lost(); !why.empty()) display_lost(why);
-    for (PcKey k : in.keys) keyboard.push(k.scan, k.ch);
-    if (in.mickeys_x || in.mickeys_y) mouse.move(in.mickeys_x, in.mickeys_y);
-    if (in.pointer_x >= 0 && in.pointer_y >= 0) mouse.place(in.pointer_x, in.pointer_y);
-    if (in.mouse_buttons >= 0) mouse.set_buttons(in.mouse_buttons);
+    using input_log::Kind;
+    for (PcKey k : in.keys) {
+        keyboard.push(k.scan, k.ch);
+        if (log_out_) log({Kind::Key, moment_, k.scan, k.ch});
+    }
+    if (in.mickeys_x || in.mickeys_y) {
+        mouse.move(in.mickeys_x, in.mickeys_y);
+        if (log_out_) log({Kind::Motion, moment_, 0, 0, in.mickeys_x, in.mickeys_y});
+    }
+    if (in.pointer_x >= 0 && in.pointer_y >= 0) {
+        mouse.place(in.pointer_x, in.pointer_y);
+        if (log_out_)
+            log({Kind::Place, moment_, std::uint64_t(std::min(in.pointer_x, 639)),
+                 std::uint64_t(std::min(in.pointer_y, 199))});
+    }
+    if (in.mouse_buttons >= 0) {
+        mouse.set_buttons(in.mouse_buttons);
+        if (log_out_) log({Kind::Buttons, moment_, std::uint64_t(in.mouse_buttons & 0xFF)});
+    }
+    if (in.close_requested && log_out_) log({Kind::Close, moment_});
     return in.close_requested;
 }
 
@@ -228,9 +249,18 @@ void Machine::wait_until(std::uint64_t dot) {
 std::uint8_t Machine::read_status(int awaited) {
     const bool again = last_call_was_status_;  // the call before was a status read too
     clock.charge(CALL_DOTS);
-    if (clock.real() || clock.now() >= next_due_ || ending::pending()) catch_up();
-    const std::uint64_t t = clock.now();
-    bool bit = in_retrace(t);
+    std::uint64_t t;
+    bool bit;
+    if (clock.real()) {
+        // The look's one reading: the retraces so far and the phase of this one.
+        catch_up();
+        bit = status_phase();
+        t = look_dot_;
+    } else {
+        if (clock.now() >= next_due_ || ending::pending()) catch_up();
+        t = clock.now();
+        bit = in_retrace(t);
+    }
     const bool last_bit = (last_status_ & 8) != 0;
     if (clock.real() && again && awaited_edge_ && t >= awaited_edge_ && bit == last_bit) {
         // The edge this wait slept towards has passed; the sleep may have run
@@ -248,8 +278,8 @@ std::uint8_t Machine::read_status(int awaited) {
     // program's own polling sleeps instead of spinning; on the virtual clock
     // every other read costs exactly its dots, as a loop of a fixed count
     // of reads must end when its count ends.
-    const bool waiting =
-        (awaited >= 0 && bit != (awaited == 1)) || (clock.real() && again && t - same_since_ >= RETRACE_DOTS);
+    bool waiting = awaited >= 0 && bit != (awaited == 1);
+    if (!waiting && !awaited_edge_ && clock.real() && again) waiting = polled_long(t);
     if (waiting && !awaited_edge_) {
         const std::uint64_t start = t - t % FRAME_DOTS;
         const std::uint64_t edge = bit ? start + RETRACE_DOTS : start + FRAME_DOTS;
@@ -257,7 +287,7 @@ std::uint8_t Machine::read_status(int awaited) {
             // To the last read that still finds this bit: the next one finds the edge.
             const std::uint64_t reads = (edge - t + CALL_DOTS - 1) / CALL_DOTS;
             if (reads > 1) wait_until(t + (reads - 1) * CALL_DOTS);
-        } else if (edge - t > SPIN_MARGIN_DOTS) {
+        } else if (sleeps_to_edge(edge, t)) {
             // A real clock sleeps to a few reads before the edge and spins the rest.
             wait_until(edge - SPIN_MARGIN_DOTS);
         }
@@ -271,7 +301,7 @@ std::uint8_t Machine::read_status(int awaited) {
 void Machine::set_mode(std::uint8_t al) {
     if (vga.mode() == 0x13 && (al & 0x7F) != 0x13 && scanout_enabled_) {
         // What was on the display until this moment: the recordings end with it.
-        scan_out(frame_->number, clock.now(), false, false);
+        scan_out(frame_->number, exact_time(), false, false);
         for (auto& s : recorders_) s->present(*frame_);
     }
     vga.set_mode(al);
@@ -282,6 +312,7 @@ void Machine::set_mode(std::uint8_t al) {
 void Machine::display_lost(const std::string& why) {
     std::fprintf(stderr, "tredici: %s\n", files::escaped(why).c_str());
     ending::mark_ending();
+    display_was_lost_ = true;
     (void)display_.release();  // its library cannot be called any more: left to the exit
     finish();
     std::fflush(nullptr);
@@ -296,13 +327,24 @@ void Machine::text(std::string_view s) {
     }
 }
 
-std::int32_t Machine::calendar() const {
-    return std::int32_t(calendar_base_ + (clock.now() - calendar_dot_) / Clock::DOTS_PER_SECOND);
+std::int32_t Machine::calendar() {
+    if (!clock.real()) return std::int32_t(calendar_base_ + (clock.now() - calendar_dot_) / Clock::DOTS_PER_SECOND);
+    // The real clock's: a change is recorded, or replayed.
+    if (replay_) {
+        if (const input_log::Record* r = replay_->take(input_log::Kind::Calendar, moment_))
+            last_calendar_ = std::int32_t(last_calendar_ + r->x);
+        return last_calendar_;
+    }
+    const auto v = std::int32_t(calendar_base_ + (clock.now() - calendar_dot_) / Clock::DOTS_PER_SECOND);
+    if (log_out_ && v != last_calendar_) log({input_log::Kind::Calendar, moment_, 0, 0, v - last_calendar_});
+    last_calendar_ = v;
+    return v;
 }
 
 void Machine::set_calendar(std::int32_t seconds) {
     calendar_base_ = seconds;
     calendar_dot_ = clock.now();
+    last_calendar_ = seconds;
 }
 
 // The generator of the C standard's own example: the same on every host.
@@ -319,7 +361,7 @@ std::int16_t Machine::rand() {
 int Machine::getch() {
     note_keyboard_look();
     while (!keyboard.waiting()) {
-        if (headless_ && !clock.real() && next_key_ >= key_frames_.size()) {
+        if (!shown_ && !clock.real() && next_key_ >= key_frames_.size() && (!replay_ || replay_->at_end())) {
             std::fprintf(stderr, "tredici: the program waits for a key and none will come (see TREDICI_KEYS)\n");
             std::exit(3);
         }
@@ -343,10 +385,13 @@ bool Machine::finish() {
                      seconds > 0 ? double(frames_) / seconds : 0.0, double(latest_) * 1000.0 / Clock::DOTS_PER_SECOND,
                      retraces_seen_ ? late_sum_ * 1000.0 / Clock::DOTS_PER_SECOND / double(retraces_seen_) : 0.0);
     }
+    if (replay_) check_replay_end();
     for (auto& s : recorders_) {
         s->finish();
         output_failed_ = output_failed_ || s->failed();
     }
+    if (log_out_) log_end();
+    output_failed_ = output_failed_ || diverged_;
     if (display_) {
         std::vector<PcKey> unread;
         for (PcKey k; keyboard.take_key(k.scan, k.ch);) unread.push_back(k);

@@ -15,6 +15,8 @@
 #include "pc/heap.h"
 #include "pc/display.h"
 #include "pc/recorder.h"
+#include "pc/replay/log_follower.h"
+#include "pc/replay/log_writer.h"
 #include "pc/keyboard.h"
 #include "pc/mouse.h"
 #include "pc/trace.h"
@@ -26,6 +28,7 @@ public:
     static constexpr std::uint64_t FRAME_DOTS = pc_timing::FRAME_DOTS;
     static constexpr std::uint64_t RETRACE_DOTS = pc_timing::RETRACE_DOTS;
     static constexpr std::uint64_t CALL_DOTS = pc_timing::CALL_DOTS;
+    static constexpr std::uint64_t RETRACES_A_SECOND = 70;
 
     Vga vga;
     Keyboard keyboard;
@@ -98,13 +101,20 @@ public:
 
     void set_mode(std::uint8_t al);
     void text(std::string_view s);
-    std::int32_t calendar() const;
+    std::int32_t calendar();
+    // The clock read where the program can see the exact time (a delay's
+    // start, the end of mode 13h): on the real clock recorded, or replayed.
+    std::uint64_t exact_time();
+    // A file of the program's opened for reading as pc_fopen does (only plain
+    // files, looked for where pc_fopen looks); recorded, or checked against
+    // the recording.
+    std::FILE* open_program_file(const char* name);
     void set_calendar(std::int32_t seconds);
     void srand(std::uint16_t seed) { rand_state_ = seed; }
     std::int16_t rand();
     int getch();
     // The program looked at the keyboard (a close is noticed then).
-    void note_keyboard_look() { last_keyboard_look_ = clock.now(); }
+    void note_keyboard_look() { looked_since_close_ = true; }
 
     // The folder the program sees as its current one (--dir), and a file
     // name of the program's taken there.
@@ -122,6 +132,9 @@ public:
     // End of process: hosts finish (files complete, terminal restored). False
     // when a recording or screenshot could not be written.
     bool finish();
+    // A replay went another way than the recorded run (said already): the
+    // process ends with status 4.
+    bool replay_diverged() const { return diverged_; }
     // The display has gone for good: the recordings are completed, `why`
     // said, and the process ends with status 1 without calling it again.
     [[noreturn]] void display_lost(const std::string& why);
@@ -186,8 +199,41 @@ private:
     std::uint64_t calendar_dot_ = 0;
     std::uint32_t rand_state_ = 1;
     int close_requests_ = 0;
-    std::uint64_t close_dot_ = 0;
-    std::uint64_t last_keyboard_look_ = 0;
+    std::uint64_t close_frame_ = 0;
+    bool looked_since_close_ = false;
+
+    // Recording and replaying the run's input and time (pc/machine_log.cpp).
+    // A moment is counted at every look at the clock and every pump of the
+    // display: the log's records are placed by them.
+    void boot_log(const Settings& s);
+    void next_moment();
+    std::uint64_t look_at_clock();      // the real clock's retraces so far, at a look
+    bool status_phase();                // in the retrace at this status read (real clock)
+    bool polled_long(std::uint64_t t);  // status reads in a row taken as a wait (real clock)
+    bool sleeps_to_edge(std::uint64_t edge, std::uint64_t t);
+    void push_scheduled_keys(std::uint64_t number);
+    bool replayed_input();                   // the recorded input into the devices; true: a close
+    void pump_replay_display();              // the person's display during a replay: pause, close
+    void checkpoint(std::uint64_t number);   // the picture's hash, every so many retraces
+    void pace_replay(std::uint64_t number);  // a replay on a display shows each retrace in its time
+    void log(input_log::Record r);
+    void log_end();
+    void check_replay_end();
+    [[noreturn]] void diverged(const std::string& what);
+    [[noreturn]] void end_replay_as_recorded();
+    void leave_log();  // the replay's own --keys: the program goes on by itself
+    std::unique_ptr<LogWriter> log_out_;
+    std::unique_ptr<LogFollower> replay_;
+    std::uint64_t moment_ = 0;
+    bool shown_ = false;              // the run has a display (a replay: the recorded run had)
+    std::uint64_t look_dot_ = 0;      // the last look's reading (a replay: where its phase began)
+    bool look_phase_ = false;         // a replay: in the retrace, as the log has it
+    bool logged_phase_ = false;       // recording: the phase the replay will take
+    std::int32_t last_calendar_ = 0;  // the calendar as the program last read it (real clock)
+    std::uint64_t last_checkpoint_ = 0;
+    bool diverged_ = false, replay_abandoned_ = false, display_was_lost_ = false;
+    std::chrono::steady_clock::time_point pace_start_{};
+    std::uint64_t pace_first_ = 0;
 };
 
 // The machine, booted from the environment on first use. Every call of the

@@ -3,7 +3,6 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 #include "pc/machine.h"
 #include "pc/pc.h"
@@ -179,7 +178,7 @@ int getch() {
 void delay(unsigned milliseconds) {
     Machine& m = machine();
     m.enter();
-    m.wait_until(m.clock.now() + Clock::dots_from_ms(milliseconds));
+    m.wait_until(m.exact_time() + Clock::dots_from_ms(milliseconds));
 }
 
 std::int32_t pc_time() {
@@ -216,20 +215,7 @@ std::FILE* pc_fopen(const char* name) {
     Machine& m = machine();
     m.enter();
     if (!name) return nullptr;
-    auto plain = [](const std::string& path) -> std::FILE* {
-        struct stat st;
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-        return std::fopen(path.c_str(), "rb");
-    };
-    std::string path = m.program_path(name);
-    std::FILE* f = plain(path);
-    // As DOS found a program's files beside it, and APPEND made another
-    // folder's visible: the program's own folder, then the installed
-    // pictures, when no folder was named and the file is not here.
-    if (!f && m.program_dir().empty() && std::strchr(name, '/') == nullptr)
-        for (const std::string& folder : m.fallback_folders())
-            if ((f = plain(folder + "/" + name))) break;
-    return f;
+    return m.open_program_file(name);
 }
 
 int pc_printf(const char* format, ...) {

@@ -9,11 +9,11 @@ seconds=${1:-60} workers=${2:-1}
 build=build-fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
   -DCMAKE_CXX_COMPILER=clang++ -DTREDICI_FUZZ=ON -DTREDICI_TESTS=OFF -DTREDICI_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target pcx_fuzzer picture_tool_fuzzer blit_fuzzer region_fuzzer >/dev/null
+cmake --build "$build" --target pcx_fuzzer picture_tool_fuzzer blit_fuzzer region_fuzzer input_log_fuzzer >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-for pair in pcx_fuzzer:pictures picture_tool_fuzzer:pictures blit_fuzzer:blits region_fuzzer:regions; do
+for pair in pcx_fuzzer:pictures picture_tool_fuzzer:pictures blit_fuzzer:blits region_fuzzer:regions input_log_fuzzer:logs; do
   target=${pair%%:*} corpus=${pair#*:}
   mkdir -p "$work/$target"
   cp fuzz/corpus/"$corpus"/* "$work/$target/"
