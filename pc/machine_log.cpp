@@ -154,8 +154,7 @@ void Machine::boot_log(const Settings& s) {
     input_log::Log log;
     if (!read_whole(s.replay, bytes, why) || !input_log::read(bytes, log, why)) refuse_log(s, why);
     const input_log::Header& h = log.header;
-    if (h.program != program_for_log())
-        refuse_log(s, "it is a log of " + h.program + ", not of " + program_for_log());
+    if (h.program != program_for_log()) refuse_log(s, "it is a log of " + h.program + ", not of " + program_for_log());
     if (h.version != TREDICI_VERSION)
         refuse_log(s, "it was recorded with tredici " + h.version + ", and this is " + TREDICI_VERSION);
     // Every file the recorded run opened is the same here, or said before the run.
@@ -179,7 +178,8 @@ void Machine::boot_log(const Settings& s) {
         else if (f && (size != r.b || hash != r.hash)) differs = "its bytes are not the recorded run's";
         if (differs.empty()) continue;
         const std::string what = "the picture \"" + files::escaped(r.name) + "\" differs: " + differs;
-        if (!s.replay_other_pictures) refuse_log(s, what + " (" + s.name_of("replay-pictures") + "=any replays it anyway)");
+        if (!s.replay_other_pictures)
+            refuse_log(s, what + " (" + s.name_of("replay-pictures") + "=any replays it anyway)");
         std::fprintf(stderr, "tredici: replaying all the same: %s\n", what.c_str());
     }
     if (h.real_clock) clock.follow(RETRACE_DOTS);
@@ -285,7 +285,8 @@ std::uint64_t Machine::exact_time() {
 
 void Machine::push_scheduled_keys(std::uint64_t number) {
     if (replay_)
-        while (const Record* r = replay_->take(Kind::Key, moment_)) keyboard.push(std::uint8_t(r->a), std::uint8_t(r->b));
+        while (const Record* r = replay_->take(Kind::Key, moment_))
+            keyboard.push(std::uint8_t(r->a), std::uint8_t(r->b));
     while (next_key_ < key_frames_.size() && key_frames_[next_key_] <= number) {
         if (replay_) leave_log();
         keyboard.push(0x01, 27);  // Esc

@@ -1,6 +1,14 @@
 #include "pc/testing.h"
 
+#include <cerrno>
+#include <cstdlib>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 #include "pc/machine.h"
@@ -66,6 +74,56 @@ std::string describe(const Event& e) {
                       unsigned(e.bx), unsigned(e.cx), unsigned(e.dx));
     else std::snprintf(buf, sizeof buf, "%s %Xh %Xh", k, unsigned(e.port), unsigned(e.value));
     return buf;
+}
+
+Run run(const std::string& program, const std::vector<std::string>& args) {
+    Run out;
+    std::vector<std::string> argv{program, "--host=headless"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> av;
+    for (std::string& a : argv) av.push_back(a.data());
+    av.push_back(nullptr);
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "TREDICI_", 8) != 0) env.push_back(*e);
+    env.push_back(nullptr);
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) {
+        out.said = "no pipe for its output";
+        return out;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, program.c_str(), &actions, nullptr, av.data(), env.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe_fds[1]);
+    if (failed) {
+        ::close(pipe_fds[0]);
+        out.said = program + " could not be started: " + std::strerror(failed);
+        return out;
+    }
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n > 0) out.said.append(buffer, std::size_t(n));
+        else if (errno != EINTR) break;
+    }
+    ::close(pipe_fds[0]);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    out.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const std::string marker = "diverged from the recorded run at retrace ";
+    if (std::size_t at = out.said.find(marker); at != std::string::npos)
+        out.diverged_at = std::strtoull(out.said.c_str() + at + marker.size(), nullptr, 10);
+    return out;
+}
+
+Run replay(const std::string& program, const std::string& log, const std::vector<std::string>& args) {
+    std::vector<std::string> all{"--replay=" + log};
+    all.insert(all.end(), args.begin(), args.end());
+    return run(program, all);
 }
 
 }  // namespace pc_test

@@ -70,6 +70,20 @@ std::vector<std::uint64_t> traced_dots();  // when each of them happened, on the
 void clear_trace();                        // the events so far forgotten
 std::string describe(const Event&);        // an event in words, for a failing test
 
+// A program's run in a process of its own, headless, without the TREDICI_*
+// variables of the test's environment: for recording a run (with
+// --record-input=FILE and the settings it needs) and replaying it.
+struct Run {
+    int status = -1;                // its exit status; -1 when a signal ended it
+    std::uint64_t diverged_at = 0;  // a replay that went another way: the retrace where it did (status 4)
+    std::string said;               // what it wrote on its standard error
+};
+Run run(const std::string& program, const std::vector<std::string>& args);
+// The run of `program` that `log` holds, replayed (with `args` too, such as
+// --png-frames=DIR): status 0 when every checkpoint and the end were the
+// recorded run's; else `said` tells what differs first, and where.
+Run replay(const std::string& program, const std::string& log, const std::vector<std::string>& args = {});
+
 }  // namespace pc_test
 
 #pragma GCC visibility pop

@@ -91,9 +91,7 @@ TEST(InputLog, EveryKindOfRecordReadsBackAsWritten) {
                     a.y == b.y)
             << "record " << i;
         // Fields a kind does not keep come back as the kind implies.
-        if (a.kind != Kind::Retrace) {
-            EXPECT_TRUE(a.a == b.a && a.b == b.b) << "record " << i;
-        }
+        if (a.kind != Kind::Retrace) { EXPECT_TRUE(a.a == b.a && a.b == b.b) << "record " << i; }
     }
 }
 

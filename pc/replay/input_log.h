@@ -19,36 +19,36 @@ constexpr std::uint64_t CHECKPOINT_EVERY = 70;  // retraces between picture hash
 // What fixes the run besides its input.
 struct Header {
     unsigned format = FORMAT;
-    std::string program;          // its name
-    std::string version;          // tredici's version that ran it
-    bool real_clock = false;      // else the virtual one
-    bool shown = false;           // it had a display (a window, a terminal, the page)
-    bool mouse = false;           // the mouse driver was installed
-    std::int32_t calendar = 0;    // seconds since 1970 at its start
-    std::int64_t heap = -1;       // the heap's size in bytes; -1: no limit
-    std::uint64_t hold = 0;       // --hold's frame (0: none)
+    std::string program;        // its name
+    std::string version;        // tredici's version that ran it
+    bool real_clock = false;    // else the virtual one
+    bool shown = false;         // it had a display (a window, a terminal, the page)
+    bool mouse = false;         // the mouse driver was installed
+    std::int32_t calendar = 0;  // seconds since 1970 at its start
+    std::int64_t heap = -1;     // the heap's size in bytes; -1: no limit
+    std::uint64_t hold = 0;     // --hold's frame (0: none)
     std::uint64_t checkpoint_every = CHECKPOINT_EVERY;
 };
 
 // Each record happens at a moment: the machine counts one at every look at
 // the clock and every pump of the display, the same in the replay.
 enum class Kind : std::uint8_t {
-    Retrace,      // the next retrace began (real clock), found during it
-    RetraceAfter, // a: how many retraces on it is (1 or more), b: 1 found during it, 0 after
-    RetraceEnded, // a status read found the retrace over
-    PollWait,     // a run of status reads was taken as a wait for the next edge
-    NoSleep,      // a wait for an edge was too close to it to sleep
-    Reading,      // a: the clock's reading, in dots after the current retrace began
-    Calendar,     // x: the calendar's change, in seconds
-    Key,          // a: scan code, b: character
-    Motion,       // x, y: mickeys
-    Place,        // a, b: where the hand is (0-639, 0-199)
-    Buttons,      // a: the buttons held
-    Close,        // the person asked to end
-    Pause,        // a: milliseconds the person paused the PC for
-    Picture,      // name: as the program named it; a: 1 opened, 0 not; b: its size; hash: of its bytes
-    Checkpoint,   // a: the retrace's number, hash: of its picture
-    End,          // a: how the run ended (an End value), hash: of the last picture
+    Retrace,       // the next retrace began (real clock), found during it
+    RetraceAfter,  // a: how many retraces on it is (1 or more), b: 1 found during it, 0 after
+    RetraceEnded,  // a status read found the retrace over
+    PollWait,      // a run of status reads was taken as a wait for the next edge
+    NoSleep,       // a wait for an edge was too close to it to sleep
+    Reading,       // a: the clock's reading, in dots after the current retrace began
+    Calendar,      // x: the calendar's change, in seconds
+    Key,           // a: scan code, b: character
+    Motion,        // x, y: mickeys
+    Place,         // a, b: where the hand is (0-639, 0-199)
+    Buttons,       // a: the buttons held
+    Close,         // the person asked to end
+    Pause,         // a: milliseconds the person paused the PC for
+    Picture,       // name: as the program named it; a: 1 opened, 0 not; b: its size; hash: of its bytes
+    Checkpoint,    // a: the retrace's number, hash: of its picture
+    End,           // a: how the run ended (an End value), hash: of the last picture
 };
 static_assert(int(Kind::End) < 16, "a kind is four bits");
 
