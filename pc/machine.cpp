@@ -135,14 +135,14 @@ void Machine::retrace(std::uint64_t number, bool show) {
     if (show && scanout_enabled_) checkpoint(number);
     push_scheduled_keys(number);
     if (on_retrace_) on_retrace_(number);
-    if (replay_ && display_) pace_replay(number);
+    if (replaying() && display_) pace_replay(number);
     pump();
     if (hold_frame_ && number >= hold_frame_) {
         // Held: the picture stays until a key comes (which the program then gets).
         hold_frame_ = 0;
         while (shown_ && !keyboard.waiting()) {
             check_signals();
-            if (!replay_) host_sleep(std::chrono::milliseconds(10));
+            if (!replaying()) host_sleep(std::chrono::milliseconds(10));
             pump();
             // The pointer still follows the hand (the display's picture only).
             if (display_) pointer_moved();
@@ -177,11 +177,11 @@ void Machine::pointer_moved() {
 }
 
 void Machine::pump() {
-    if (replay_ && display_) pump_replay_display();
+    if (replaying() && display_) pump_replay_display();
     if (!shown_) return;
     next_moment();
-    bool close_requested = replay_ ? replayed_input() : take_input();
-    if (!replay_ && display_->paused()) {
+    bool close_requested = replaying() ? replayed_input() : take_input();
+    if (!replaying() && display_->paused()) {
         // Paused by the person: the clock, the retraces and the program stop
         // until the display goes on; a real clock does not count the pause.
         auto start = std::chrono::steady_clock::now();
@@ -192,9 +192,9 @@ void Machine::pump() {
         }
         const auto paused = std::chrono::steady_clock::now() - start;
         clock.hold_for(paused);
-        if (log_out_)
-            log({input_log::Kind::Pause, moment_,
-                 std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(paused).count())});
+        if (recording())
+            log(input_log::Kind::Pause,
+                std::uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(paused).count()));
     }
     if (close_requested) {
         keyboard.push(0x01, 27);  // closing counts as a key
@@ -213,23 +213,22 @@ bool Machine::take_input() {
     using input_log::Kind;
     for (PcKey k : in.keys) {
         keyboard.push(k.scan, k.ch);
-        if (log_out_) log({Kind::Key, moment_, k.scan, k.ch});
+        if (recording()) log(Kind::Key, k.scan, k.ch);
     }
     if (in.mickeys_x || in.mickeys_y) {
         mouse.move(in.mickeys_x, in.mickeys_y);
-        if (log_out_) log({Kind::Motion, moment_, 0, 0, in.mickeys_x, in.mickeys_y});
+        if (recording()) log(Kind::Motion, 0, 0, in.mickeys_x, in.mickeys_y);
     }
     if (in.pointer_x >= 0 && in.pointer_y >= 0) {
         mouse.place(in.pointer_x, in.pointer_y);
-        if (log_out_)
-            log({Kind::Place, moment_, std::uint64_t(std::min(in.pointer_x, 639)),
-                 std::uint64_t(std::min(in.pointer_y, 199))});
+        if (recording())
+            log(Kind::Place, std::uint64_t(std::min(in.pointer_x, 639)), std::uint64_t(std::min(in.pointer_y, 199)));
     }
     if (in.mouse_buttons >= 0) {
         mouse.set_buttons(in.mouse_buttons);
-        if (log_out_) log({Kind::Buttons, moment_, std::uint64_t(in.mouse_buttons & 0xFF)});
+        if (recording()) log(Kind::Buttons, std::uint64_t(in.mouse_buttons & 0xFF));
     }
-    if (in.close_requested && log_out_) log({Kind::Close, moment_});
+    if (in.close_requested && recording()) log(Kind::Close);
     return in.close_requested;
 }
 
@@ -330,13 +329,13 @@ void Machine::text(std::string_view s) {
 std::int32_t Machine::calendar() {
     if (!clock.real()) return std::int32_t(calendar_base_ + (clock.now() - calendar_dot_) / Clock::DOTS_PER_SECOND);
     // The real clock's: a change is recorded, or replayed.
-    if (replay_) {
+    if (replaying()) {
         if (const input_log::Record* r = replay_->take(input_log::Kind::Calendar, moment_))
             last_calendar_ = std::int32_t(last_calendar_ + r->x);
         return last_calendar_;
     }
     const auto v = std::int32_t(calendar_base_ + (clock.now() - calendar_dot_) / Clock::DOTS_PER_SECOND);
-    if (log_out_ && v != last_calendar_) log({input_log::Kind::Calendar, moment_, 0, 0, v - last_calendar_});
+    if (recording() && v != last_calendar_) log(input_log::Kind::Calendar, 0, 0, v - last_calendar_);
     last_calendar_ = v;
     return v;
 }
@@ -361,7 +360,7 @@ std::int16_t Machine::rand() {
 int Machine::getch() {
     note_keyboard_look();
     while (!keyboard.waiting()) {
-        if (!shown_ && !clock.real() && next_key_ >= key_frames_.size() && (!replay_ || replay_->at_end())) {
+        if (!shown_ && !clock.real() && next_key_ >= key_frames_.size() && (!replaying() || replay_->at_end())) {
             std::fprintf(stderr, "tredici: the program waits for a key and none will come (see TREDICI_KEYS)\n");
             std::exit(3);
         }
@@ -385,16 +384,18 @@ bool Machine::finish() {
                      seconds > 0 ? double(frames_) / seconds : 0.0, double(latest_) * 1000.0 / Clock::DOTS_PER_SECOND,
                      retraces_seen_ ? late_sum_ * 1000.0 / Clock::DOTS_PER_SECOND / double(retraces_seen_) : 0.0);
     }
-    if (replay_) check_replay_end();
+    if (replaying()) check_replay_end();
     for (auto& s : recorders_) {
         s->finish();
         output_failed_ = output_failed_ || s->failed();
     }
-    if (log_out_) log_end();
+    if (recording()) log_end();
     output_failed_ = output_failed_ || diverged_;
     if (display_) {
         std::vector<PcKey> unread;
-        for (PcKey k; keyboard.take_key(k.scan, k.ch);) unread.push_back(k);
+        // A replay's keys were the recorded run's, handed back then.
+        if (!replaying() && !replay_abandoned_)
+            for (PcKey k; keyboard.take_key(k.scan, k.ch);) unread.push_back(k);
         display_->finish(unread);
         output_failed_ = output_failed_ || display_->failed();
     }

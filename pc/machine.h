@@ -109,6 +109,7 @@ public:
     // files, looked for where pc_fopen looks); recorded, or checked against
     // the recording.
     std::FILE* open_program_file(const char* name);
+    std::FILE* find_program_file(const std::string& name);  // the same, without the log
     void set_calendar(std::int32_t seconds);
     void srand(std::uint16_t seed) { rand_state_ = seed; }
     std::int16_t rand();
@@ -216,13 +217,22 @@ private:
     void pump_replay_display();              // the person's display during a replay: pause, close
     void checkpoint(std::uint64_t number);   // the picture's hash, every so many retraces
     void pace_replay(std::uint64_t number);  // a replay on a display shows each retrace in its time
-    void log(input_log::Record r);
+    // A record at this moment, when recording.
+    void log(input_log::Kind kind, std::uint64_t a = 0, std::uint64_t b = 0, std::int64_t x = 0, std::int64_t y = 0);
     void log_end();
     void check_replay_end();
     [[noreturn]] void diverged(const std::string& what);
     [[noreturn]] void end_replay_as_recorded();
     void leave_log();  // the replay's own --keys: the program goes on by itself
-    std::unique_ptr<LogWriter> log_out_;
+    // A page records and replays nothing yet: its code is left out there.
+#ifdef __EMSCRIPTEN__
+    static constexpr bool INPUT_LOGS = false;
+#else
+    static constexpr bool INPUT_LOGS = true;
+#endif
+    bool recording() const { return INPUT_LOGS && log_out_; }
+    bool replaying() const { return INPUT_LOGS && replay_; }
+    std::unique_ptr<LogSink> log_out_;
     std::unique_ptr<LogFollower> replay_;
     std::uint64_t moment_ = 0;
     bool shown_ = false;              // the run has a display (a replay: the recorded run had)

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 
 #include "files/output_file.h"
@@ -28,7 +27,9 @@ using input_log::Record;
 
 namespace {
 
+#ifndef __EMSCRIPTEN__
 constexpr std::size_t LOG_MOST_BYTES = std::size_t(256) << 20;
+#endif
 
 std::uint64_t picture_hash(const Frame& f) {
     const std::uint8_t mode = std::uint8_t(f.mode);
@@ -56,6 +57,7 @@ std::FILE* open_plain(const std::string& path) {
     return std::fopen(path.c_str(), "rb");
 }
 
+#ifndef __EMSCRIPTEN__
 [[noreturn]] void refuse_log(const Settings& s, const std::string& why) {
     std::fprintf(stderr, "tredici: %s=%s cannot be used: %s\n", s.name_of("replay").c_str(),
                  files::quoted(s.replay).c_str(), files::escaped(why).c_str());
@@ -87,24 +89,29 @@ const char* program_for_log() {
     const char* named = arguments_program_name();
     return named ? named : program_name();
 }
+#endif
 
 }  // namespace
 
-std::FILE* Machine::open_program_file(const char* name) {
-    std::string path = program_path(name);
-    std::FILE* f = open_plain(path);
+std::FILE* Machine::find_program_file(const std::string& name) {
+    std::FILE* f = open_plain(program_path(name.c_str()));
     // As DOS found a program's files beside it, and APPEND made another
     // folder's visible: the program's own folder, then the installed
     // pictures, when no folder was named and the file is not here.
-    if (!f && program_dir().empty() && std::strchr(name, '/') == nullptr)
+    if (!f && program_dir().empty() && name.find('/') == std::string::npos)
         for (const std::string& folder : fallback_folders())
             if ((f = open_plain(folder + "/" + name))) break;
-    if (!log_out_ && !replay_) return f;
+    return f;
+}
+
+std::FILE* Machine::open_program_file(const char* name) {
+    std::FILE* f = find_program_file(name);
+    if (!recording() && !replaying()) return f;
     Record r{Kind::Picture, moment_, f ? 1u : 0u};
     r.name = name;
     if (f) hash_file(f, r.b, r.hash);
-    if (log_out_) {
-        log(r);
+    if (recording()) {
+        log_out_->add(r);
     } else if (!replay_abandoned_) {
         // The files were compared at the start; the program asks for the same one now.
         const Record& want = replay_->next();
@@ -117,6 +124,15 @@ std::FILE* Machine::open_program_file(const char* name) {
 
 void Machine::boot_log(const Settings& s) {
     shown_ = display_ != nullptr;
+#ifdef __EMSCRIPTEN__
+    // A page keeps no files: its logs are not written or read here (and
+    // their code is left out of the page).
+    for (const char* option : {"record-input", "replay"})
+        if (s.given_as.count(option)) {
+            std::fprintf(stderr, "tredici: %s cannot be used on a page\n", s.name_of(option).c_str());
+            std::_Exit(2);
+        }
+#else
     if (!s.record_input.empty() && !s.replay.empty()) {
         std::fprintf(stderr, "tredici: %s and %s cannot be used together\n", s.name_of("record-input").c_str(),
                      s.name_of("replay").c_str());
@@ -132,9 +148,8 @@ void Machine::boot_log(const Settings& s) {
         h.calendar = calendar_base_;
         h.heap = s.heap_bytes ? *s.heap_bytes : -1;
         h.hold = s.hold_frame;
-        log_out_ = std::make_unique<LogWriter>();
         std::string why;
-        if (!log_out_->open(s.record_input, h, why)) {
+        if (!(log_out_ = make_log_file(s.record_input, h, why))) {
             std::fprintf(stderr, "tredici: %s: %s\n", s.name_of("record-input").c_str(), files::escaped(why).c_str());
             std::_Exit(2);
         }
@@ -160,14 +175,7 @@ void Machine::boot_log(const Settings& s) {
     // Every file the recorded run opened is the same here, or said before the run.
     for (const Record& r : log.records) {
         if (r.kind != Kind::Picture) continue;
-        std::FILE* f = nullptr;
-        {
-            std::string path = program_path(r.name.c_str());
-            f = open_plain(path);
-            if (!f && program_dir().empty() && r.name.find('/') == std::string::npos)
-                for (const std::string& folder : fallback_folders())
-                    if ((f = open_plain(folder + "/" + r.name))) break;
-        }
+        std::FILE* f = find_program_file(r.name);
         std::uint64_t size = 0, hash = 0;
         if (f) {
             hash_file(f, size, hash);
@@ -194,15 +202,16 @@ void Machine::boot_log(const Settings& s) {
     key_frames_ = s.key_frames ? *s.key_frames : std::vector<std::uint64_t>{};
     boot_dot_ = clock.now();
     replay_ = std::make_unique<LogFollower>(std::move(log), s.replay);
+#endif
 }
 
-void Machine::log(Record r) {
-    if (log_out_) log_out_->add(r);
+void Machine::log(Kind kind, std::uint64_t a, std::uint64_t b, std::int64_t x, std::int64_t y) {
+    if (recording()) log_out_->add(Record(kind, moment_, a, b, x, y));
 }
 
 void Machine::next_moment() {
     ++moment_;
-    if (!replay_) return;
+    if (!replaying()) return;
     const Record& r = replay_->next();
     if (r.moment >= moment_) return;
     // The recorded run had this at a moment this one has passed.
@@ -212,7 +221,7 @@ void Machine::next_moment() {
 }
 
 std::uint64_t Machine::look_at_clock() {
-    if (replay_) {
+    if (replaying()) {
         std::uint64_t k = frames_;
         const Record& r = replay_->next();
         if ((r.kind == Kind::Retrace || r.kind == Kind::RetraceAfter) && r.moment == moment_) {
@@ -229,17 +238,17 @@ std::uint64_t Machine::look_at_clock() {
     const std::uint64_t t = clock.now();
     look_dot_ = t;
     const std::uint64_t k = t / FRAME_DOTS;
-    if (log_out_ && k > frames_) {
+    if (recording() && k > frames_) {
         const bool phase = in_retrace(t);
-        if (k == frames_ + 1 && phase) log({Kind::Retrace, moment_});
-        else log({Kind::RetraceAfter, moment_, k - frames_, phase ? 1u : 0u});
+        if (k == frames_ + 1 && phase) log(Kind::Retrace);
+        else log(Kind::RetraceAfter, k - frames_, phase ? 1u : 0u);
         logged_phase_ = phase;
     }
     return k;
 }
 
 bool Machine::status_phase() {
-    if (replay_) {
+    if (replaying()) {
         if (replay_->take(Kind::RetraceEnded, moment_)) {
             look_phase_ = false;
             look_dot_ = frames_ * FRAME_DOTS + RETRACE_DOTS;
@@ -248,30 +257,30 @@ bool Machine::status_phase() {
         return look_phase_;
     }
     const bool phase = in_retrace(look_dot_);
-    if (log_out_ && phase != logged_phase_) {
-        log({Kind::RetraceEnded, moment_});
+    if (recording() && phase != logged_phase_) {
+        log(Kind::RetraceEnded);
         logged_phase_ = phase;
     }
     return phase;
 }
 
 bool Machine::polled_long(std::uint64_t t) {
-    if (replay_) return replay_->take(Kind::PollWait, moment_) != nullptr;
+    if (replaying()) return replay_->take(Kind::PollWait, moment_) != nullptr;
     const bool long_enough = t - same_since_ >= RETRACE_DOTS;
-    if (long_enough && log_out_) log({Kind::PollWait, moment_});
+    if (long_enough && recording()) log(Kind::PollWait);
     return long_enough;
 }
 
 bool Machine::sleeps_to_edge(std::uint64_t edge, std::uint64_t t) {
-    if (replay_) return replay_->take(Kind::NoSleep, moment_) == nullptr;
+    if (replaying()) return replay_->take(Kind::NoSleep, moment_) == nullptr;
     const bool sleeps = edge - t > SPIN_MARGIN_DOTS;
-    if (!sleeps && log_out_) log({Kind::NoSleep, moment_});
+    if (!sleeps && recording()) log(Kind::NoSleep);
     return sleeps;
 }
 
 std::uint64_t Machine::exact_time() {
     if (!clock.real()) return clock.now();
-    if (replay_) {
+    if (replaying()) {
         const Record* r = replay_->take(Kind::Reading, moment_);
         if (!r) diverged("the program read the clock where the recorded run did not");
         const std::uint64_t t = frames_ * FRAME_DOTS + r->a;
@@ -279,18 +288,18 @@ std::uint64_t Machine::exact_time() {
         return t;
     }
     const std::uint64_t t = clock.now();
-    if (log_out_) log({Kind::Reading, moment_, t - std::min(t, frames_ * FRAME_DOTS)});
+    if (recording()) log(Kind::Reading, t - std::min(t, frames_ * FRAME_DOTS));
     return t;
 }
 
 void Machine::push_scheduled_keys(std::uint64_t number) {
-    if (replay_)
+    if (replaying())
         while (const Record* r = replay_->take(Kind::Key, moment_))
             keyboard.push(std::uint8_t(r->a), std::uint8_t(r->b));
     while (next_key_ < key_frames_.size() && key_frames_[next_key_] <= number) {
-        if (replay_) leave_log();
+        if (replaying()) leave_log();
         keyboard.push(0x01, 27);  // Esc
-        log({Kind::Key, moment_, 0x01, 27});
+        log(Kind::Key, 0x01, 27);
         ++next_key_;
     }
 }
@@ -316,6 +325,7 @@ bool Machine::replayed_input() {
 }
 
 void Machine::pump_replay_display() {
+#ifndef __EMSCRIPTEN__  // a page replays nothing (and waits in as few places as it can)
     // The person watching may pause it or close it; nothing they type reaches the program.
     pc_host::DisplayInput in = display_->pump({mouse.installed(), mouse.visible()});
     if (std::string why = display_->lost(); !why.empty()) display_lost(why);
@@ -330,9 +340,11 @@ void Machine::pump_replay_display() {
         replay_abandoned_ = true;
         std::exit(0);
     }
+#endif
 }
 
-void Machine::pace_replay(std::uint64_t number) {
+void Machine::pace_replay([[maybe_unused]] std::uint64_t number) {
+#ifndef __EMSCRIPTEN__
     // As fast as it was recorded: retrace n at n frames' time from the first.
     const auto now = std::chrono::steady_clock::now();
     if (pace_first_ == 0 || number < pace_first_) {
@@ -344,18 +356,19 @@ void Machine::pace_replay(std::uint64_t number) {
                                                             (Clock::DOTS_PER_SECOND / 1000));
     if (due > now) std::this_thread::sleep_for(due - now);
     else if (now - due > std::chrono::milliseconds(250)) pace_start_ += now - due;  // too slow: no rush to catch up
+#endif
 }
 
 void Machine::checkpoint(std::uint64_t number) {
-    if (!log_out_ && !replay_) return;
-    const std::uint64_t every = replay_ ? replay_->header().checkpoint_every : input_log::CHECKPOINT_EVERY;
+    if (!recording() && !replaying()) return;
+    const std::uint64_t every = replaying() ? replay_->header().checkpoint_every : input_log::CHECKPOINT_EVERY;
     if (number / every <= last_checkpoint_ / every) return;
     last_checkpoint_ = number;
     const std::uint64_t h = picture_hash(*frame_);
-    if (log_out_) {
+    if (recording()) {
         Record r{Kind::Checkpoint, moment_, number};
         r.hash = h;
-        log(r);
+        log_out_->add(r);
         return;
     }
     const Record* r = replay_->take(Kind::Checkpoint, moment_);
@@ -369,7 +382,7 @@ void Machine::log_end() {
                : ending::pending() ? input_log::Signal
                                    : input_log::ProgramEnded};
     end.hash = picture_hash(*frame_);
-    std::unique_ptr<LogWriter> out = std::move(log_out_);
+    std::unique_ptr<LogSink> out = std::move(log_out_);
     if (!out->finish(end)) {
         std::fprintf(stderr, "tredici: the input log could not be written: %s\n", files::escaped(out->error()).c_str());
         output_failed_ = true;
@@ -377,7 +390,7 @@ void Machine::log_end() {
 }
 
 void Machine::check_replay_end() {
-    if (replay_abandoned_ || diverged_ || ending::pending()) return;
+    if (replay_abandoned_ || diverged_ || display_was_lost_ || ending::pending()) return;
     const Record& r = replay_->next();
     std::string what;
     if (r.kind != Kind::End) what = "the program ended before the recorded run did";

@@ -47,6 +47,7 @@ def declared(header):
     text = re.sub(r"//[^\n]*", "", Path(header).read_text())
     text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
     text = re.sub(r"^\s*#[^\n]*", "", text, flags=re.M)
+    text = re.sub(r"\{\s*\}", "", text)  # an empty brace (a default argument's {}) opens no scope
     names = []
     namespace = []  # None for a brace that is not a namespace's
     statement = ""
