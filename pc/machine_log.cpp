@@ -100,7 +100,7 @@ std::FILE* Machine::find_program_file(const std::string& name) {
     // pictures, when no folder was named and the file is not here.
     if (!f && program_dir().empty() && name.find('/') == std::string::npos)
         for (const std::string& folder : fallback_folders())
-            if ((f = open_plain(folder + "/" + name))) break;
+            if ((f = open_plain(std::string(folder).append("/").append(name)))) break;
     return f;
 }
 

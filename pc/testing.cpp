@@ -81,6 +81,7 @@ Run run(const std::string& program, const std::vector<std::string>& args) {
     std::vector<std::string> argv{program, "--host=headless"};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> av;
+    av.reserve(argv.size() + 1);
     for (std::string& a : argv) av.push_back(a.data());
     av.push_back(nullptr);
     std::vector<char*> env;

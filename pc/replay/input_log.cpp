@@ -138,9 +138,6 @@ void write_record(std::string& out, const Record& r, std::uint64_t& last_moment)
         put_u64(out, r.hash);
         break;
     case Kind::Checkpoint:
-        put_varint(out, r.a);
-        put_u64(out, r.hash);
-        break;
     case Kind::End:
         put_varint(out, r.a);
         put_u64(out, r.hash);

@@ -26,7 +26,7 @@ public:
     std::string error() const override { return file_.error(); }
 
 private:
-    static constexpr std::size_t BLOCK = 64 * 1024;
+    static constexpr std::size_t BLOCK = std::size_t(64) << 10;
     void write_pending() {
         if (!file_.failed()) file_.write(pending_.data(), pending_.size());
         pending_.clear();
