@@ -123,6 +123,11 @@ std::vector<std::uint8_t> coded(const std::vector<std::uint8_t>& pixels, int wid
     return lzw.finish();
 }
 
+// `blocks` becomes `other` where that is shorter.
+void shorter(std::vector<std::uint8_t>& blocks, std::vector<std::uint8_t>&& other) {
+    if (other.size() < blocks.size()) blocks = std::move(other);
+}
+
 }  // namespace
 
 void GifGlobalPalette::set(const std::array<std::uint8_t, 768>& rgb) {
@@ -211,7 +216,12 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
     }
     std::uint8_t code8[256];
     for (int i = 0; i < 256; ++i) code8[i] = std::uint8_t(code[i]);
-    std::vector<std::uint8_t> rect(std::size_t(w) * std::size_t(h));
+    // Two ways with the pixels left as they were: each the transparent
+    // code, or (the second) in its own colour where the palette has it and
+    // that goes on the run of the pixel before. Whichever codes shorter is
+    // the image.
+    std::vector<std::uint8_t> rect(std::size_t(w) * std::size_t(h)), runs;
+    if (clear >= 0) runs.resize(rect.size());
     for (int y = top, k = 0; y <= bottom; ++y, k += w) {
         const std::uint8_t* v_now = &now.index[std::size_t(y) * 320 + std::size_t(left)];
         const std::uint8_t* c = &changed[std::size_t(k)];
@@ -221,11 +231,19 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
         } else {
             const std::uint8_t keep = std::uint8_t(clear);
             const std::uint8_t* piece = &piece_changed[std::size_t(y - top) * std::size_t(pieces)];
+            std::uint8_t* run = &runs[std::size_t(k)];
             for (int x0 = 0, q = 0; x0 < w; x0 += PIECE, ++q) {
                 const int n = std::min(PIECE, w - x0);
-                if (!piece[q]) std::fill(out + x0, out + x0 + n, keep);
-                else
-                    for (int x = x0; x < x0 + n; ++x) out[x] = c[x] ? code8[v_now[x]] : keep;
+                if (!piece[q]) {
+                    std::fill(out + x0, out + x0 + n, keep);
+                    std::fill(run + x0, run + x0 + n, keep);
+                    continue;
+                }
+                for (int x = x0; x < x0 + n; ++x) {
+                    const std::uint8_t own = code8[v_now[x]];
+                    out[x] = c[x] ? own : keep;
+                    run[x] = c[x] || (x > 0 && own == run[x - 1]) ? own : keep;
+                }
             }
         }
     }
@@ -237,6 +255,7 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
         image.width = w;
         image.height = h;
         image.blocks = coded(rect, w, code_size);
+        if (!runs.empty()) shorter(image.blocks, coded(runs, w, code_size));
         return;
     }
     // Enlarged in whole pixels: 640 x 480, each pixel twice across and each
@@ -248,10 +267,14 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
     image.top = top_out;
     image.width = kx * w;
     image.height = bottom_out - top_out + 1;
-    std::vector<std::uint8_t> pixels(std::size_t(image.width) * std::size_t(image.height));
-    for (int y = top_out, k = 0; y <= bottom_out; ++y) {
-        const std::uint8_t* row = &rect[std::size_t(y * 200 / out_h - top) * std::size_t(w)];
-        for (int x = 0; x < image.width; ++x, ++k) pixels[std::size_t(k)] = row[x / kx];
-    }
-    image.blocks = coded(pixels, image.width, code_size);
+    auto enlarged = [&](const std::vector<std::uint8_t>& from) {
+        std::vector<std::uint8_t> pixels(std::size_t(image.width) * std::size_t(image.height));
+        for (int y = top_out, k = 0; y <= bottom_out; ++y) {
+            const std::uint8_t* row = &from[std::size_t(y * 200 / out_h - top) * std::size_t(w)];
+            for (int x = 0; x < image.width; ++x, ++k) pixels[std::size_t(k)] = row[x / kx];
+        }
+        return coded(pixels, image.width, code_size);
+    };
+    image.blocks = enlarged(rect);
+    if (!runs.empty()) shorter(image.blocks, enlarged(runs));
 }
