@@ -113,13 +113,16 @@ TEST(InputLog, WhatIsNotAWholeLogIsRefusedAndSaysWhy) {
         input_log::write_header(h, every_kind().header);
         return h.size();
     }();
-    std::string ended = good, after = good + "x", format = good, place;
+    std::string ended = good, after = good + "x", format = good, place, calendar;
     ended[body] = char(0x0F);  // an End first, whose way of ending is the next record's byte
     format[input_log::MAGIC.size()] = 2;
     {
         input_log::Log l = every_kind();
         l.records[9].a = 640;
         place = encode(l);
+        l = every_kind();
+        l.records[6].x = std::int64_t(1) << 62;  // a calendar past any date (and past 64 bits once added)
+        calendar = encode(l);
     }
     const Case cases[] = {
         {"another file", "GIF89a", "not an input log"},
@@ -127,6 +130,7 @@ TEST(InputLog, WhatIsNotAWholeLogIsRefusedAndSaysWhy) {
         {"an end in the middle", ended, "out of range"},
         {"bytes after the end", after, "bytes after the end"},
         {"a place off the screen", place, "pointer's place is out of range"},
+        {"a calendar past any date", calendar, "calendar step is out of range"},
         {"no end", good.substr(0, good.size() - 10), "truncated"},
     };
     for (const Case& c : cases) {

@@ -52,15 +52,16 @@ public:
         fail(std::string("a number too large in ") + what);
         return 0;
     }
+    // A value out of range is a failure, and reads as 0.
     std::uint64_t bounded(const char* what, std::uint64_t hi) {
         const std::uint64_t v = varint(what);
         if (ok() && v > hi) fail(std::string("the ") + what + " is out of range");
-        return v;
+        return ok() ? v : 0;
     }
     std::int64_t signed_bounded(const char* what, std::int64_t lo, std::int64_t hi) {
         const std::int64_t v = unzigzag(varint(what));
         if (ok() && (v < lo || v > hi)) fail(std::string("the ") + what + " is out of range");
-        return v;
+        return ok() ? v : 0;
     }
     std::string string(const char* what, std::size_t most) {
         const std::uint64_t n = bounded(what, most);
