@@ -3,10 +3,10 @@
 
 showcase in a real terminal (tmux) on the real clock, keys through its
 scenes, with --record-input and --png-frames in the same run; paint in a
-window under Xvfb, drawn with xdotool strokes and colour changes. Each log
-replays headless to PNG frames byte for byte the recorded run's. A key
-edited in the log (one of showcase's made an Esc) is caught at the retrace
-it was typed in.
+window under Xvfb (without a window manager and with openbox), drawn with
+xdotool strokes and colour changes. Each log replays headless to PNG frames
+byte for byte the recorded run's. A key edited in the log (one of
+showcase's made an Esc) is caught at the retrace it was typed in.
 
     replay_hosts_test.py SHOWCASE PAINT PICTURES
 """
@@ -140,9 +140,9 @@ def window_of(name):
     raise SystemExit(f"{name}: no window")
 
 
-def paint_in_a_window():
+def paint_in_a_window(name):
     env = dict(os.environ, TREDICI_HOST="window", ASAN_OPTIONS=WINDOW_ASAN)
-    p = subprocess.Popen([PAINT, "--scale=2", "--record-input=paint.log", "--png-frames=paint"], cwd=WORK, env=env)
+    p = subprocess.Popen([PAINT, "--scale=2", f"--record-input={name}.log", f"--png-frames={name}"], cwd=WORK, env=env)
     wid = window_of("paint")
     time.sleep(0.5)
 
@@ -170,9 +170,9 @@ def paint_in_a_window():
     if p.wait(timeout=30) != 0:
         fail(f"paint in a window ended with status {p.returncode}")
         return
-    kinds = replay_matches(PAINT, "paint") or {}
+    kinds = replay_matches(PAINT, name) or {}
     if kinds.get("buttons", 0) < 8 or kinds.get("place", 0) < 20:
-        fail("paint's log does not hold the strokes and clicks made")
+        fail(f"{name}: the log does not hold the strokes and clicks made")
 
 
 server = None
@@ -180,7 +180,17 @@ try:
     if showcase_in_tmux():
         edited_key()
     server = start_xvfb()
-    paint_in_a_window()
+    paint_in_a_window("paint")
+    # And with a window manager, as on a desktop.
+    if shutil.which("openbox"):
+        wm = subprocess.Popen(["openbox"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(1)
+        try:
+            paint_in_a_window("paint-openbox")
+        finally:
+            wm.terminate()
+    else:
+        print("no openbox: the run under a window manager left out")
 finally:
     if server:
         server.terminate()
