@@ -54,8 +54,10 @@ void changed_rect(const GifPicture& now, const GifPicture& before, const Colours
 // left as they were); else a palette of just their colours and that entry,
 // as few bits as they fit; else (all 256 colours differ and change) the
 // picture's own palette, every pixel written.
-void choose_palette(const GifPicture& now, const Colours& colour, const bool* used, const GifGlobalPalette& global,
-                    int* code, int& clear, int& code_size, ColorMapObject*& local) {
+// With `only_global`, the global palette or nothing (false), `local` left
+// as it is.
+bool choose_palette(const GifPicture& now, const Colours& colour, const bool* used, const GifGlobalPalette& global,
+                    int* code, int& clear, int& code_size, ColorMapObject*& local, bool only_global = false) {
     // The distinct colours wanted, each once, in the order of their first entry.
     std::uint32_t wanted[256];
     int count = 0;
@@ -93,12 +95,13 @@ void choose_palette(const GifPicture& now, const Colours& colour, const bool* us
         if (!global_taken[g]) global_clear = g;
     in_global = in_global && global_clear >= 0;
     // A local palette is worth its bytes when it makes the codes shorter.
-    if (in_global && bits >= 7) {
+    if (in_global && (bits >= 7 || only_global)) {
         for (int i = 0; i < 256; ++i) code[i] = slot_of[i] >= 0 ? global_of[slot_of[i]] : global_clear;
         clear = global_clear;
         code_size = 8;
-        return;
+        return true;
     }
+    if (only_global) return false;
     if (count + 1 <= 256) {
         GifColorType colours[256] = {};
         for (int k = 0; k < count; ++k)
@@ -107,12 +110,13 @@ void choose_palette(const GifPicture& now, const Colours& colour, const bool* us
         for (int i = 0; i < 256; ++i) code[i] = slot_of[i] >= 0 ? slot_of[i] : count;
         clear = count;
         code_size = std::max(2, bits);
-        return;
+        return true;
     }
     local = now.rgb == global.rgb() ? nullptr : gif_palette_of(now.rgb);
     for (int i = 0; i < 256; ++i) code[i] = i;
     clear = -1;
     code_size = 8;
+    return true;
 }
 
 std::vector<std::uint8_t> coded(const std::vector<std::uint8_t>& pixels, int width, int code_size) {
@@ -214,21 +218,48 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
     } else {
         choose_palette(now, colour, used, global, code, clear, code_size, local);
     }
-    std::uint8_t code8[256];
-    for (int i = 0; i < 256; ++i) code8[i] = std::uint8_t(code[i]);
-    // Two ways with the pixels left as they were: each the transparent
-    // code, or (the second) in its own colour where the palette has it and
-    // that goes on the run of the pixel before. Whichever codes shorter is
-    // the image.
-    std::vector<std::uint8_t> rect(std::size_t(w) * std::size_t(h)), runs;
-    if (clear >= 0) runs.resize(rect.size());
-    for (int y = top, k = 0; y <= bottom; ++y, k += w) {
-        const std::uint8_t* v_now = &now.index[std::size_t(y) * 320 + std::size_t(left)];
-        const std::uint8_t* c = &changed[std::size_t(k)];
-        std::uint8_t* out = &rect[std::size_t(k)];
-        if (clear < 0) {
-            for (int x = 0; x < w; ++x) out[x] = code8[v_now[x]];
-        } else {
+    const int kx = out_w / 320;
+    const int top_out = (top * out_h + 199) / 200, bottom_out = ((bottom + 1) * out_h + 199) / 200 - 1;
+    if (out_w == 320) {
+        image.left = left;
+        image.top = top;
+        image.width = w;
+        image.height = h;
+    } else {
+        // Enlarged in whole pixels: 640 x 480, each pixel twice across and
+        // each row two or three times down (the 4:3 of the window), or 1600
+        // x 1200, each pixel a 5 x 6 block.
+        image.left = kx * left;
+        image.top = top_out;
+        image.width = kx * w;
+        image.height = bottom_out - top_out + 1;
+    }
+    auto enlarged = [&](const std::vector<std::uint8_t>& from) {
+        if (out_w == 320) return coded(from, w, code_size);
+        std::vector<std::uint8_t> pixels(std::size_t(image.width) * std::size_t(image.height));
+        for (int y = top_out, k = 0; y <= bottom_out; ++y) {
+            const std::uint8_t* row = &from[std::size_t(y * 200 / out_h - top) * std::size_t(w)];
+            for (int x = 0; x < image.width; ++x, ++k) pixels[std::size_t(k)] = row[x / kx];
+        }
+        return coded(pixels, image.width, code_size);
+    };
+    // The image's pixels in the codes chosen, coded. Two ways with the
+    // pixels left as they were: each the transparent code, or (the second)
+    // in its own colour where the palette has it and that goes on the run
+    // of the pixel before. Whichever codes shorter is kept.
+    auto code_image = [&]() {
+        std::uint8_t code8[256];
+        for (int i = 0; i < 256; ++i) code8[i] = std::uint8_t(code[i]);
+        std::vector<std::uint8_t> rect(std::size_t(w) * std::size_t(h)), runs;
+        if (clear >= 0) runs.resize(rect.size());
+        for (int y = top, k = 0; y <= bottom; ++y, k += w) {
+            const std::uint8_t* v_now = &now.index[std::size_t(y) * 320 + std::size_t(left)];
+            const std::uint8_t* c = &changed[std::size_t(k)];
+            std::uint8_t* out = &rect[std::size_t(k)];
+            if (clear < 0) {
+                for (int x = 0; x < w; ++x) out[x] = code8[v_now[x]];
+                continue;
+            }
             const std::uint8_t keep = std::uint8_t(clear);
             const std::uint8_t* piece = &piece_changed[std::size_t(y - top) * std::size_t(pieces)];
             std::uint8_t* run = &runs[std::size_t(k)];
@@ -246,35 +277,25 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
                 }
             }
         }
-    }
+        std::vector<std::uint8_t> blocks = enlarged(rect);
+        if (!runs.empty()) shorter(blocks, enlarged(runs));
+        return blocks;
+    };
+    image.blocks = code_image();
     image.transparent = clear;
     image.local = local;
-    if (out_w == 320) {
-        image.left = left;
-        image.top = top;
-        image.width = w;
-        image.height = h;
-        image.blocks = coded(rect, w, code_size);
-        if (!runs.empty()) shorter(image.blocks, coded(runs, w, code_size));
-        return;
-    }
-    // Enlarged in whole pixels: 640 x 480, each pixel twice across and each
-    // row two or three times down (the 4:3 of the window), or 1600 x 1200,
-    // each pixel a 5 x 6 block.
-    const int kx = out_w / 320;
-    const int top_out = (top * out_h + 199) / 200, bottom_out = ((bottom + 1) * out_h + 199) / 200 - 1;
-    image.left = kx * left;
-    image.top = top_out;
-    image.width = kx * w;
-    image.height = bottom_out - top_out + 1;
-    auto enlarged = [&](const std::vector<std::uint8_t>& from) {
-        std::vector<std::uint8_t> pixels(std::size_t(image.width) * std::size_t(image.height));
-        for (int y = top_out, k = 0; y <= bottom_out; ++y) {
-            const std::uint8_t* row = &from[std::size_t(y * 200 / out_h - top) * std::size_t(w)];
-            for (int x = 0; x < image.width; ++x, ++k) pixels[std::size_t(k)] = row[x / kx];
+    // A small local palette makes the first codes shorter but costs its own
+    // bytes, and the codes grow to 12 bits all the same: where the global
+    // palette has the colours too, the image is coded in it as well, and
+    // the shorter of the two kept.
+    if (local && before && choose_palette(now, colour, used, global, code, clear, code_size, local, true)) {
+        std::vector<std::uint8_t> in_global = code_image();
+        const std::size_t local_bytes = std::size_t(3) << (image.local->BitsPerPixel);
+        if (in_global.size() < image.blocks.size() + local_bytes) {
+            GifFreeMapObject(image.local);
+            image.local = nullptr;
+            image.blocks = std::move(in_global);
+            image.transparent = clear;
         }
-        return coded(pixels, image.width, code_size);
-    };
-    image.blocks = enlarged(rect);
-    if (!runs.empty()) shorter(image.blocks, enlarged(runs));
+    }
 }
