@@ -21,7 +21,8 @@ namespace {
 std::vector<std::pair<std::string, std::string>> g_options;
 const char* g_program_name = nullptr;
 
-constexpr int HELP = 'h', VERSION = 'V', MARKDOWN = 1, MAN_PAGE = 2, FIRST_SETTING = 1000;
+constexpr int HELP = 'h', VERSION = 'V', FIRST_SETTING = 1000;
+[[maybe_unused]] constexpr int MARKDOWN = 1, MAN_PAGE = 2;  // not on a page
 
 [[noreturn]] void usage_error(const char* name, const std::string& what) {
     std::fprintf(stderr, "%s: %s; try '%s --help'\n", name, files::escaped(what).c_str(), name);
@@ -65,8 +66,10 @@ void pc_arguments(int argc, char** argv, const pc_program& program) {
         longs.push_back({table[i].option, required_argument, nullptr, FIRST_SETTING + int(i)});
     longs.push_back({"help", no_argument, nullptr, HELP});
     longs.push_back({"version", no_argument, nullptr, VERSION});
+#ifndef __EMSCRIPTEN__  // for the README and the install, not for a page (which loads their text otherwise)
     longs.push_back({"settings-markdown", no_argument, nullptr, MARKDOWN});
-    longs.push_back({"man-page", no_argument, nullptr, MAN_PAGE});  // for the install: the manual page
+    longs.push_back({"man-page", no_argument, nullptr, MAN_PAGE});  // the manual page
+#endif
     longs.push_back({nullptr, 0, nullptr, 0});
     opterr = 0;  // our own one-line messages
     optind = 1;
@@ -83,6 +86,7 @@ void pc_arguments(int argc, char** argv, const pc_program& program) {
             std::printf("%s (tredici) %s\n", program.name, TREDICI_VERSION);
             std::exit(0);
         }
+#ifndef __EMSCRIPTEN__
         if (c == MAN_PAGE) {
             std::fputs(man_page(program, TREDICI_VERSION).c_str(), stdout);
             std::exit(0);
@@ -91,6 +95,7 @@ void pc_arguments(int argc, char** argv, const pc_program& program) {
             std::fputs(settings_markdown().c_str(), stdout);
             std::exit(0);
         }
+#endif
         if (c == '?') usage_error(program.name, std::string("unknown option '") + argv[optind - 1] + "'");
         if (c == ':') usage_error(program.name, std::string("option '") + argv[optind - 1] + "' needs a value");
         if (c >= FIRST_SETTING) g_options.emplace_back(table[std::size_t(c - FIRST_SETTING)].option, optarg);
