@@ -5,8 +5,9 @@ showcase in a real terminal (tmux) on the real clock, keys through its
 scenes, with --record-input and --png-frames in the same run; paint in a
 window under Xvfb (without a window manager and with openbox), drawn with
 xdotool strokes and colour changes. Each log replays headless to PNG frames
-byte for byte the recorded run's. A key edited in the log (one of
-showcase's made an Esc) is caught at the retrace it was typed in.
+byte for byte the recorded run's, and showcase's replays in tmux too, at its
+pace, a key typed meanwhile not the program's. A key edited in the log (one
+of showcase's made an Esc) is caught at the retrace it was typed in.
 
     replay_hosts_test.py SHOWCASE PAINT PICTURES
 """
@@ -91,6 +92,47 @@ def showcase_in_tmux():
         return False
     replay_matches(SHOWCASE, "showcase")
     return True
+
+
+def replay_in_tmux():
+    """The showcase log replayed in the terminal: at its pace, a key typed
+    meanwhile not the program's, the frames the recorded run's."""
+    sock = os.path.join(WORK, "tmux-replay")
+    script = os.path.join(WORK, "replay.sh")
+    with open(script, "w") as f:
+        f.write(f"cd '{WORK}'\n'{SHOWCASE}' --host=terminal --replay=showcase.log --png-frames=showcase-in-tmux "
+                f"2>replay.err\necho $? >replay.status\nsleep 30\n")
+    start = time.monotonic()
+    x("tmux", "-S", sock, "new-session", "-d", "-s", "again", "-x", "120", "-y", "45", f"bash {script}")
+    status = os.path.join(WORK, "replay.status")
+    try:
+        time.sleep(2)
+        x("tmux", "-S", sock, "send-keys", "-t", "again", "x")
+        for _ in range(600):
+            if os.path.exists(status):
+                break
+            time.sleep(0.1)
+    finally:
+        subprocess.run(["tmux", "-S", sock, "kill-server"], capture_output=True)
+    took = time.monotonic() - start
+    err = os.path.join(WORK, "replay.err")
+    said = open(err).read().strip() if os.path.exists(err) else ""
+    if not os.path.exists(status) or open(status).read().strip() != "0":
+        fail(f"the replay in tmux did not end with 0: {said!r}")
+        return
+    recorded = sorted(os.listdir(os.path.join(WORK, "showcase")))
+    if recorded != sorted(os.listdir(os.path.join(WORK, "showcase-in-tmux"))):
+        differ = ["(not the same frames)"]
+    else:
+        differ = [f for f in recorded if open(os.path.join(WORK, "showcase", f), "rb").read()
+                  != open(os.path.join(WORK, "showcase-in-tmux", f), "rb").read()]
+    # At its pace: the recorded retraces take their time (70.086 a second), less a little for the start.
+    seconds = len(recorded) / 70.086
+    print(f"showcase replayed in tmux: {len(recorded)} frames in {took:.1f} s ({seconds:.1f} s of retraces)", flush=True)
+    if differ:
+        fail(f"the replay in tmux: {len(differ)} frames differ, the first {differ[0]}")
+    if took < seconds * 0.8:
+        fail(f"the replay in tmux took {took:.1f} s for {seconds:.1f} s of retraces: not at the recorded pace")
 
 
 def edited_key():
@@ -178,6 +220,7 @@ def paint_in_a_window(name):
 server = None
 try:
     if showcase_in_tmux():
+        replay_in_tmux()
         edited_key()
     server = start_xvfb()
     paint_in_a_window("paint")
