@@ -20,6 +20,7 @@ import time
 
 sys.dont_write_bytecode = True  # nothing written beside the tests
 import input_log  # noqa: E402
+from x_session import start_xvfb, window_of, x  # noqa: E402
 
 SHOWCASE, PAINT, PICTURES = (os.path.realpath(a) for a in sys.argv[1:4])
 WORK = tempfile.mkdtemp(prefix="tredici-replay-hosts-")
@@ -33,10 +34,6 @@ WINDOW_ASAN = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":
 def fail(what):
     failures.append(what)
     print("FAIL:", what, flush=True)
-
-
-def x(*args, check=True):
-    return subprocess.run(list(args), check=check, capture_output=True, text=True).stdout
 
 
 def replay_matches(program, name):
@@ -162,24 +159,6 @@ def edited_key():
     print(f"edited key at retrace {retrace}: status {r.returncode}, {said}", flush=True)
     if r.returncode != 4 or at is None or not retrace <= at <= retrace + 70:
         fail(f"the edited key (typed at retrace {retrace}) was not caught there: status {r.returncode}, {said!r}")
-
-
-def start_xvfb():
-    r, w = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                              pass_fds=(w,), stderr=subprocess.DEVNULL)
-    os.close(w)
-    os.environ["DISPLAY"] = ":" + os.read(r, 64).decode().strip()
-    return server
-
-
-def window_of(name):
-    for _ in range(300):
-        ids = x("xdotool", "search", "--onlyvisible", "--name", f"^{name}", check=False).split()
-        if ids:
-            return ids[0]
-        time.sleep(0.1)
-    raise SystemExit(f"{name}: no window")
 
 
 def paint_in_a_window(name):

@@ -20,6 +20,7 @@ from PIL import Image, ImageChops
 
 sys.dont_write_bytecode = True  # nothing written beside the tests
 from picture_match import picture_rect  # noqa: E402
+from x_session import start_xvfb, window_of, x  # noqa: E402
 PAINT, SHOWCASE = os.path.realpath(sys.argv[1]), os.path.realpath(sys.argv[2])
 PICTURES = os.path.realpath(sys.argv[3])
 WORK = tempfile.mkdtemp(prefix="tredici-pointer-")
@@ -34,28 +35,6 @@ WINDOW_ASAN = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":
 def fail(what):
     failures.append(what)
     print("FAIL:", what, flush=True)
-
-
-def x(*args, check=True):
-    return subprocess.run(list(args), check=check, capture_output=True, text=True).stdout
-
-
-def start_xvfb():
-    r, w = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                              pass_fds=(w,), stderr=subprocess.DEVNULL)
-    os.close(w)
-    os.environ["DISPLAY"] = ":" + os.read(r, 64).decode().strip()
-    return server
-
-
-def window_of(name):
-    for _ in range(300):
-        ids = x("xdotool", "search", "--onlyvisible", "--name", f"^{name}", check=False).split()
-        if ids:
-            return ids[0]
-        time.sleep(0.1)
-    raise SystemExit(f"{name}: no window")
 
 
 def geometry(wid):
