@@ -13,6 +13,37 @@
 # what the keys do (default "Any key ends it.").
 set(TREDICI_WEB_SOURCE ${CMAKE_CURRENT_LIST_DIR}/.. CACHE INTERNAL "tredici's checkout, for its pages")
 
+# What never waits, though it calls through pointers (which ASYNCIFY would
+# otherwise take as a way to a wait): the C library's printing and files,
+# the standard containers' own code, the PC's start and settings, the input
+# log's coding. Left uninstrumented, the page is some 8 kB (brotli) smaller.
+# A program's own code is never named here: whatever of it may wait still
+# can, through pointers or not.
+set(TREDICI_PAGE_NEVER_WAITS
+  fiprintf vfiprintf snprintf __vfprintf_internal printf_core fmt_fp out pad pop_arg
+  fwrite fputs __fwritex __overflow fflush fclose fread close_file
+  __getopt_long_core __getopt_msg
+  "std::__2::basic_string*" "void std::__2::vector*" "std::__2::__tree*" "std::__2::pair*" "std::__2::__throw*"
+  "std::__2::__vector_base*" "operator new*" "__cxxabiv1::*"
+  "boot_machine*" "read_settings*" "Settings::*" "*SettingDef*" "*make_table*" "files::*" "input_log::*")
+string(REPLACE ";" "\n" never_waits "${TREDICI_PAGE_NEVER_WAITS}")
+file(WRITE ${CMAKE_BINARY_DIR}/page-never-waits.txt "${never_waits}\n")
+
+# The pages' scripts minified where terser is there (Debian: node-terser).
+find_program(TREDICI_NODE NAMES node nodejs)
+set(TREDICI_NODE_PATH "$ENV{NODE_PATH}:/usr/share/nodejs")
+if(TREDICI_NODE)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${TREDICI_NODE_PATH} ${TREDICI_NODE} -e "require('terser')"
+    RESULT_VARIABLE no_terser OUTPUT_QUIET ERROR_QUIET)
+endif()
+if(TREDICI_NODE AND NOT no_terser)
+  set(TREDICI_MINIFY ${CMAKE_COMMAND} -E env NODE_PATH=${TREDICI_NODE_PATH} ${TREDICI_NODE}
+    ${CMAKE_CURRENT_LIST_DIR}/minify.js CACHE INTERNAL "")
+else()
+  set(TREDICI_MINIFY "" CACHE INTERNAL "")
+  message(STATUS "tredici: terser not found (Debian: node-terser), the pages' scripts are left as they are")
+endif()
+
 function(tredici_add_page target)
   cmake_parse_arguments(PARSE_ARGV 1 page "" "WHAT;KEYS" "PICTURES")
   set(site ${CMAKE_BINARY_DIR}/site)
@@ -32,7 +63,14 @@ function(tredici_add_page target)
   endforeach()
   set_target_properties(${target} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site})
   target_link_options(${target} PRIVATE -sASYNCIFY "-sASYNCIFY_IMPORTS=page_wait,emscripten_sleep"
-    -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web -sINITIAL_MEMORY=16777216 ${preload})
+    -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1 -sENVIRONMENT=web -sINITIAL_MEMORY=16777216
+    -sASYNCIFY_REMOVE=@${CMAKE_BINARY_DIR}/page-never-waits.txt ${preload})
+  if(TREDICI_MINIFY)  # (a step of its own: the link writes the script afresh each time)
+    add_custom_command(OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${target}-minified.stamp
+      COMMAND ${TREDICI_MINIFY} ${site}/${target}.js COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_CURRENT_BINARY_DIR}/${target}-minified.stamp
+      DEPENDS ${target} VERBATIM)
+    add_custom_target(${target}_page_script ALL DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/${target}-minified.stamp)
+  endif()
   set(PROGRAM ${target})
   set(WHAT "${page_WHAT}")
   if(NOT WHAT)
@@ -79,6 +117,12 @@ function(tredici_add_page target)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source}/web/${file})
   endforeach()
   file(WRITE ${site}/tredici.js "${bundle}")
+  if(TREDICI_MINIFY)
+    execute_process(COMMAND ${TREDICI_MINIFY} ${site}/tredici.js RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "tredici: the page's scripts could not be minified")
+    endif()
+  endif()
   add_executable(tredici_page_pictures ${source}/tools/page_converter.cpp ${source}/tools/picture_convert.cpp
     ${source}/tools/quantise.cpp ${source}/tools/fit_screen.cpp ${source}/tools/pcx_codec.cpp)
   target_include_directories(tredici_page_pictures PRIVATE ${source})

@@ -229,6 +229,9 @@ bool Machine::take_input() {
         if (recording()) log(Kind::Buttons, std::uint64_t(in.mouse_buttons & 0xFF));
     }
     if (in.close_requested && recording()) log(Kind::Close);
+    // The log so far, asked for while the run goes on: it ends with this moment.
+    if (recording() && log_out_->wants_snapshot())
+        log_out_->snapshot(input_log::Record(Kind::End, moment_, input_log::Saved));
     return in.close_requested;
 }
 

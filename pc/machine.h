@@ -224,14 +224,8 @@ private:
     [[noreturn]] void diverged(const std::string& what);
     [[noreturn]] void end_replay_as_recorded();
     void leave_log();  // the replay's own --keys: the program goes on by itself
-    // A page records and replays nothing yet: its code is left out there.
-#ifdef __EMSCRIPTEN__
-    static constexpr bool INPUT_LOGS = false;
-#else
-    static constexpr bool INPUT_LOGS = true;
-#endif
-    bool recording() const { return INPUT_LOGS && log_out_; }
-    bool replaying() const { return INPUT_LOGS && replay_; }
+    bool recording() const { return log_out_ != nullptr; }
+    bool replaying() const { return replay_ != nullptr; }
     std::unique_ptr<LogSink> log_out_;
     std::unique_ptr<LogFollower> replay_;
     std::uint64_t moment_ = 0;

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "files/output_file.h"
 #include "pc/command_line.h"
@@ -27,9 +26,7 @@ using input_log::Record;
 
 namespace {
 
-#ifndef __EMSCRIPTEN__
 constexpr std::size_t LOG_MOST_BYTES = std::size_t(256) << 20;
-#endif
 
 std::uint64_t picture_hash(const Frame& f) {
     const std::uint8_t mode = std::uint8_t(f.mode);
@@ -57,7 +54,6 @@ std::FILE* open_plain(const std::string& path) {
     return std::fopen(path.c_str(), "rb");
 }
 
-#ifndef __EMSCRIPTEN__
 [[noreturn]] void refuse_log(const Settings& s, const std::string& why) {
     std::fprintf(stderr, "tredici: %s=%s cannot be used: %s\n", s.name_of("replay").c_str(),
                  files::quoted(s.replay).c_str(), files::escaped(why).c_str());
@@ -89,7 +85,6 @@ const char* program_for_log() {
     const char* named = arguments_program_name();
     return named ? named : program_name();
 }
-#endif
 
 }  // namespace
 
@@ -124,30 +119,35 @@ std::FILE* Machine::open_program_file(const char* name) {
 
 void Machine::boot_log(const Settings& s) {
     shown_ = display_ != nullptr;
-#ifdef __EMSCRIPTEN__
-    // A page keeps no files: its logs are not written or read here (and
-    // their code is left out of the page).
-    for (const char* option : {"record-input", "replay"})
-        if (s.given_as.count(option)) {
-            std::fprintf(stderr, "tredici: %s cannot be used on a page\n", s.name_of(option).c_str());
-            std::_Exit(2);
-        }
-#else
     if (!s.record_input.empty() && !s.replay.empty()) {
         std::fprintf(stderr, "tredici: %s and %s cannot be used together\n", s.name_of("record-input").c_str(),
                      s.name_of("replay").c_str());
         std::_Exit(2);
     }
+    input_log::Header h;
+    h.program = program_for_log();
+    h.version = TREDICI_VERSION;
+    h.real_clock = clock.real();
+    h.shown = shown_;
+    h.mouse = mouse.installed();
+    h.calendar = calendar_base_;
+    h.heap = s.heap_bytes ? *s.heap_bytes : -1;
+    h.hold = s.hold_frame;
+#ifdef __EMSCRIPTEN__
+    // A page keeps no files of its own: it records every run in memory, for
+    // the visitor to save, and replays the log it is given.
     if (!s.record_input.empty()) {
-        input_log::Header h;
-        h.program = program_for_log();
-        h.version = TREDICI_VERSION;
-        h.real_clock = clock.real();
-        h.shown = shown_;
-        h.mouse = mouse.installed();
-        h.calendar = calendar_base_;
-        h.heap = s.heap_bytes ? *s.heap_bytes : -1;
-        h.hold = s.hold_frame;
+        std::fprintf(stderr,
+                     "tredici: %s cannot be used on a page: the page records every run (Save the run keeps it)\n",
+                     s.name_of("record-input").c_str());
+        std::_Exit(2);
+    }
+    if (s.replay.empty()) {
+        log_out_ = make_page_log(h);
+        return;
+    }
+#else
+    if (!s.record_input.empty()) {
         std::string why;
         if (!(log_out_ = make_log_file(s.record_input, h, why))) {
             std::fprintf(stderr, "tredici: %s: %s\n", s.name_of("record-input").c_str(), files::escaped(why).c_str());
@@ -155,6 +155,7 @@ void Machine::boot_log(const Settings& s) {
         }
         return;
     }
+#endif
     if (s.replay.empty()) return;
 
     // What the recorded run fixed is the log's, not the settings': an option
@@ -168,10 +169,11 @@ void Machine::boot_log(const Settings& s) {
     std::string bytes, why;
     input_log::Log log;
     if (!read_whole(s.replay, bytes, why) || !input_log::read(bytes, log, why)) refuse_log(s, why);
-    const input_log::Header& h = log.header;
-    if (h.program != program_for_log()) refuse_log(s, "it is a log of " + h.program + ", not of " + program_for_log());
-    if (h.version != TREDICI_VERSION)
-        refuse_log(s, "it was recorded with tredici " + h.version + ", and this is " + TREDICI_VERSION);
+    const input_log::Header& recorded = log.header;
+    if (recorded.program != program_for_log())
+        refuse_log(s, "it is a log of " + recorded.program + ", not of " + program_for_log());
+    if (recorded.version != TREDICI_VERSION)
+        refuse_log(s, "it was recorded with tredici " + recorded.version + ", and this is " + TREDICI_VERSION);
     // Every file the recorded run opened is the same here, or said before the run.
     for (const Record& r : log.records) {
         if (r.kind != Kind::Picture) continue;
@@ -190,19 +192,18 @@ void Machine::boot_log(const Settings& s) {
             refuse_log(s, what + " (" + s.name_of("replay-pictures") + "=any replays it anyway)");
         std::fprintf(stderr, "tredici: replaying all the same: %s\n", what.c_str());
     }
-    if (h.real_clock) clock.follow(RETRACE_DOTS);
+    if (recorded.real_clock) clock.follow(RETRACE_DOTS);
     else clock.reset(false, RETRACE_DOTS);
-    shown_ = h.shown;
-    set_calendar(h.calendar);
-    heap.reset(h.heap);
-    mouse.set_installed(h.mouse);
-    hold_frame_ = h.hold;
+    shown_ = recorded.shown;
+    set_calendar(recorded.calendar);
+    heap.reset(recorded.heap);
+    mouse.set_installed(recorded.mouse);
+    hold_frame_ = recorded.hold;
     // The recorded run's own keys are in the log; --keys given here ends the
     // replay there.
     key_frames_ = s.key_frames ? *s.key_frames : std::vector<std::uint64_t>{};
     boot_dot_ = clock.now();
     replay_ = std::make_unique<LogFollower>(std::move(log), s.replay);
-#endif
 }
 
 void Machine::log(Kind kind, std::uint64_t a, std::uint64_t b, std::int64_t x, std::int64_t y) {
@@ -325,7 +326,6 @@ bool Machine::replayed_input() {
 }
 
 void Machine::pump_replay_display() {
-#ifndef __EMSCRIPTEN__  // a page replays nothing (and waits in as few places as it can)
     // The person watching may pause it or close it; nothing they type reaches the program.
     pc_host::DisplayInput in = display_->pump({mouse.installed(), mouse.visible()});
     if (std::string why = display_->lost(); !why.empty()) display_lost(why);
@@ -340,11 +340,9 @@ void Machine::pump_replay_display() {
         replay_abandoned_ = true;
         std::exit(0);
     }
-#endif
 }
 
-void Machine::pace_replay([[maybe_unused]] std::uint64_t number) {
-#ifndef __EMSCRIPTEN__
+void Machine::pace_replay(std::uint64_t number) {
     // As fast as it was recorded: retrace n at n frames' time from the first.
     const auto now = std::chrono::steady_clock::now();
     if (pace_first_ == 0 || number < pace_first_) {
@@ -354,9 +352,8 @@ void Machine::pace_replay([[maybe_unused]] std::uint64_t number) {
     }
     const auto due = pace_start_ + std::chrono::nanoseconds((number - pace_first_) * FRAME_DOTS * 1000000 /
                                                             (Clock::DOTS_PER_SECOND / 1000));
-    if (due > now) std::this_thread::sleep_for(due - now);
+    if (due > now) host_sleep(due - now);
     else if (now - due > std::chrono::milliseconds(250)) pace_start_ += now - due;  // too slow: no rush to catch up
-#endif
 }
 
 void Machine::checkpoint(std::uint64_t number) {
@@ -404,6 +401,10 @@ void Machine::check_replay_end() {
 }
 
 void Machine::diverged(const std::string& what) {
+    // A log saved while the run went on ends within a moment: what the run
+    // did in it after the save is not there, and the replay ends as saved.
+    const Record& saved = replay_->next();
+    if (saved.kind == Kind::End && saved.a == input_log::Saved && saved.moment <= moment_) end_replay_as_recorded();
     std::fprintf(stderr, "tredici: the replay diverged from the recorded run at retrace %llu: %s\n",
                  static_cast<unsigned long long>(frames_), what.c_str());
     diverged_ = true;

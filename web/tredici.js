@@ -2,7 +2,8 @@
 // Pause, full screen, screenshots, a picture of one's own and the program's
 // end, and the program loaded only where it can run. The program calls
 // configure(), show(), nextKey(), takePointer(), paused(), wait(),
-// takeShotWanted(), shot(), keep() and text() (pc/display/page/page.cpp).
+// takeShotWanted(), shot(), keep() and text() (pc/display/page/page.cpp),
+// takeLogWanted() and logCame() (pc/replay/page_log.cpp).
 // Page-only settings in the address: embed=1 (the picture alone, for another
 // site's frame), touch-keys=on|off, webgl=on|off (the picture by WebGL even
 // where it runs on the CPU, or never).
@@ -20,6 +21,11 @@ function argumentsFromAddress() {
 }
 
 const address = new URLSearchParams(location.search);
+
+// A saved run: an input log's first bytes, and where a replay reads it.
+const LOG_MAGIC = "tredici input log\n";
+const REPLAY_PATH = "/replay.log";
+const MAX_REPLAY_BYTES = 3 * 1024 * 1024;  // what the tab keeps: some three hours of play
 
 // Waits that keep time: a message task first, then a timer from it, so that
 // a wait is never a timer set from a timer (those are held to 4 ms at least).
@@ -47,6 +53,16 @@ class Tredici {
     this.pictureName = body.dataset.picture;  // the file the program reads
     this.files = body.dataset;
     this.ownKey = `tredici-picture-${this.program}`;
+    this.replayKey = `tredici-replay-${this.program}`;
+    // A saved run chosen before this start: replayed now, once.
+    this.replay = null;
+    const store = tabStorage(), kept = store && store.getItem(this.replayKey);
+    if (kept) {
+      store.removeItem(this.replayKey);
+      this.replay = JSON.parse(kept);
+    }
+    this.runLog = null;  // the run's log, as the program left it at its end
+    this.logWanted = false;
     this.embed = address.get("embed") === "1";
     // In another page's frame the keys stay where the visitor is typing
     // until the picture is clicked or tapped, or the page around asks.
@@ -96,6 +112,7 @@ class Tredici {
     document.addEventListener("fullscreenchange", () => this.draw());
     this.button("fullscreen", () => this.fullScreen());
     this.button("screenshot", () => this.screenshot());
+    this.button("save-run", () => this.saveRun());
     this.button("pause", () => this.togglePause());
     this.button("touch-fullscreen", () => this.fullScreen());
     if (!document.fullscreenEnabled) document.getElementById("fullscreen").hidden = document.getElementById("touch-fullscreen").hidden = true;
@@ -104,8 +121,18 @@ class Tredici {
     const chooser = document.getElementById("picture");
     this.button("choose", () => chooser.click());
     chooser.addEventListener("change", (e) => this.usePicture(e.target.files[0]));
-    // Nowhere to keep one, or nothing the program reads that it could replace.
-    if (!tabStorage() || !this.pictureName) document.getElementById("choose").hidden = true;
+    // Nowhere to keep one; a program that reads no picture takes a saved run only.
+    if (!tabStorage()) document.getElementById("choose").hidden = true;
+    if (!this.pictureName) {
+      document.getElementById("choose").textContent = "A saved run…";
+      document.getElementById("choose").title = "A run saved with Save the run, to replay; or drop one on the picture";
+      chooser.accept = ".log";
+    }
+    if (this.replay) {
+      document.getElementById("replay-badge").hidden = false;
+      document.getElementById("replay-badge").textContent = `Replay of ${this.replay.name}`;
+      document.getElementById("save-run").hidden = true;
+    }
     this.button("sample", () => {
       tabStorage().removeItem(this.ownKey);
       location.reload();
@@ -188,6 +215,11 @@ class Tredici {
 
   async usePicture(file) {
     if (!file) return;
+    if (await isLog(file)) return this.useLog(file);
+    if (!this.pictureName) {
+      this.say(`${file.name} is not a saved run (${this.program} reads no picture)`);
+      return;
+    }
     let pcx;
     this.say(`Reading ${file.name}…`);
     try {
@@ -207,8 +239,36 @@ class Tredici {
     location.reload();
   }
 
-  // Before the program starts: the picture of one's own, if there is one.
+  // A saved run: kept for the tab and replayed from the next start.
+  async useLog(file) {
+    if (file.size > MAX_REPLAY_BYTES) {
+      this.say(`${file.name} is too long to replay here (${file.size} bytes; 3 MB at most): ` +
+               `replay it with ${this.program} --replay`);
+      return;
+    }
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    let text = "";
+    for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode(...bytes.subarray(i, i + 32768));
+    try {
+      tabStorage().setItem(this.replayKey, JSON.stringify({name: file.name, data: btoa(text)}));
+    } catch (e) {
+      this.say(`${file.name} could not be kept for this tab (${e.message})`);
+      return;
+    }
+    location.reload();
+  }
+
+  // The program's settings: the address's, and the saved run it replays.
+  arguments() {
+    const args = argumentsFromAddress();
+    if (this.replay) args.push(`--replay=${REPLAY_PATH}`);
+    return args;
+  }
+
+  // Before the program starts: the saved run it replays, the picture of
+  // one's own, if there is one.
   placePicture() {
+    if (this.replay) FS.writeFile(REPLAY_PATH, Uint8Array.from(atob(this.replay.data), (c) => c.charCodeAt(0)));
     const store = tabStorage(), own = store && this.pictureName && store.getItem(this.ownKey);
     if (!own) return;
     const {name, data} = JSON.parse(own);
@@ -306,7 +366,10 @@ class Tredici {
   sayRunning() {
     if (this.status !== null || !this.frames) return;
     const p = this.program;
-    const said = this.userPaused ? `${p} is paused. Press Pause again to go on.`
+    const r = this.replay;
+    const said = r && this.userPaused ? `The replay of ${r.name} is paused. Press Pause again to go on.`
+      : r && !document.hidden ? `${p} is replaying ${r.name}, a saved run: what you type does not reach it. Pause pauses it.`
+      : this.userPaused ? `${p} is paused. Press Pause again to go on.`
       : document.hidden ? `${p} is paused while its tab is hidden.`
       : this.options.pauseUnfocused && !document.hasFocus() ? `${p} is paused while the page is not in use.`
       : `${p} is running. ${this.files.keys}`;
@@ -408,6 +471,32 @@ class Tredici {
     else this.shotWanted = true;
   }
 
+  // The run's log: asked for while it goes on (the program answers at its
+  // next turn with logCame()), or the one it left at its end.
+  saveRun() {
+    if (this.replay || !this.frames) return;
+    if (this.status === null) this.logWanted = true;
+    else if (this.runLog) download(new Blob([this.runLog], {type: "application/octet-stream"}), this.fileName("log"));
+  }
+
+  takeLogWanted() {
+    const wanted = this.logWanted;
+    this.logWanted = false;
+    return wanted;
+  }
+
+  logCame(bytes, whole) {
+    if (whole) this.runLog = bytes;
+    else download(new Blob([bytes], {type: "application/octet-stream"}), this.fileName("log"));
+  }
+
+  // program-YYYYMMDD-HHMMSS.ext, at this moment.
+  fileName(ext) {
+    const t = new Date();
+    const p = (n) => String(n).padStart(2, "0");
+    return `${this.program}-${t.getFullYear()}${p(t.getMonth() + 1)}${p(t.getDate())}-${p(t.getHours())}${p(t.getMinutes())}${p(t.getSeconds())}.${ext}`;
+  }
+
   takeShotWanted() {
     const wanted = this.shotWanted;
     this.shotWanted = false;
@@ -425,14 +514,7 @@ class Tredici {
   }
 
   async saveShot() {
-    const blob = await indexedPng(this.index, this.rgb);
-    const a = document.createElement("a");
-    const t = new Date();
-    const p = (n) => String(n).padStart(2, "0");
-    a.download = `${this.program}-${t.getFullYear()}${p(t.getMonth() + 1)}${p(t.getDate())}-${p(t.getHours())}${p(t.getMinutes())}${p(t.getSeconds())}.png`;
-    a.href = URL.createObjectURL(blob);
-    a.click();
-    setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+    download(await indexedPng(this.index, this.rgb), this.fileName("png"));
   }
 
   ended(status) {
@@ -443,7 +525,19 @@ class Tredici {
     const p = this.program, log = this.log.textContent, hasSettings = location.search.length > 1;
     let said = status === 0 ? `${p} has ended.` : `${p} has ended with status ${status}.`;
     let again = () => location.reload(), againText = "Start again";
-    if (status === 2 && /--help/.test(log)) {
+    const lastLine = log.trim().split("\n").pop() || "";
+    if (this.replay) {
+      const name = this.replay.name;
+      const diverged = /diverged from the recorded run (at retrace \d+): (.*)$/.exec(lastLine);
+      const refused = /--replay=\S+ cannot be used: (.*)$/.exec(lastLine);
+      said = diverged ? `The replay of ${name} went another way than the recorded run ${diverged[1]}: ${diverged[2]}.`
+        : refused && /the picture .* differs/.test(refused[1])
+          ? `${name} cannot be replayed with this picture: the run was recorded with another one. Choose that ` +
+            `picture (or The sample picture), then load ${name} again.`
+        : refused ? `${name} cannot be replayed here: ${refused[1].replace(/ \(.*\)$/, "")}.`
+        : status === 0 ? `The replay of ${name} has ended as the recorded run did.`
+        : `The replay of ${name} has ended with status ${status}, as the recorded run did.`;
+    } else if (status === 2 && /--help/.test(log)) {
       const why = log.trim().split("\n").pop().replace(/;?\s*try '[^']*--help'\.?$/, "").replace(/^[^:]*: /, "")
         .replace(/--([a-z][a-z-]*)="?([^"\s]*)"?/g, "$1=$2");  // the address's form of a setting
       said = `${p} could not start with the settings in the page's address: ${why}. The address takes ${p}'s ` +
@@ -461,6 +555,7 @@ class Tredici {
     }
     this.say(said);
     for (const id of ["pause", "choose"]) document.getElementById(id).disabled = true;
+    document.getElementById("save-run").disabled = !this.runLog;
     for (const b of document.querySelectorAll("#touch-keys button")) b.disabled = true;
     this.focusHint.hidden = true;
     // Said over the picture too (an embed or a phone held sideways shows no
@@ -493,6 +588,21 @@ class Tredici {
     this.stage.replaceChildren(p);
     this.say(why);
   }
+}
+
+// A file for the visitor, saved by the browser.
+function download(blob, name) {
+  const a = document.createElement("a");
+  a.download = name;
+  a.href = URL.createObjectURL(blob);
+  a.click();
+  setTimeout(() => URL.revokeObjectURL(a.href), 1000);
+}
+
+// Whether a chosen file is a saved run (an input log) rather than a picture.
+async function isLog(file) {
+  const head = new Uint8Array(await file.slice(0, LOG_MAGIC.length).arrayBuffer());
+  return String.fromCharCode(...head) === LOG_MAGIC;
 }
 
 // Loads the program where it can run; says why where it cannot.
@@ -537,7 +647,7 @@ function start() {
     else t.failed(`${t.program} could not start (${why}). Reload the page to try again.`);
   });
   window.Module = {
-    arguments: argumentsFromAddress(),
+    arguments: t.arguments(),
     tredici: t,
     print: (s) => t.text(s + "\n"),
     printErr: (s) => t.text(s + "\n"),

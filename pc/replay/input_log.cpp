@@ -228,7 +228,7 @@ bool read(std::string_view bytes, Log& log, std::string& why) {
             r.hash = in.u64("checkpoint's hash");
             break;
         case Kind::End:
-            r.a = in.bounded("end", DisplayLost);
+            r.a = in.bounded("end", Saved);
             r.hash = in.u64("end's hash");
             break;
         default: break;

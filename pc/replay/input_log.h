@@ -52,7 +52,9 @@ enum class Kind : std::uint8_t {
 };
 static_assert(int(Kind::End) < 16, "a kind is four bits");
 
-enum End : std::uint64_t { ProgramEnded = 0, Signal = 1, DisplayLost = 2 };
+// Saved: the log was kept while the run went on (a page's Save the run): the
+// replay ends there, as the run was when it was saved.
+enum End : std::uint64_t { ProgramEnded = 0, Signal = 1, DisplayLost = 2, Saved = 3 };
 
 struct Record {
     Record() = default;

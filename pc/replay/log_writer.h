@@ -17,8 +17,17 @@ public:
     // not be written (error() says why).
     virtual bool finish(const input_log::Record& end) = 0;
     virtual std::string error() const = 0;
+    // Whether the log so far is wanted while the run goes on (a page's Save
+    // the run), asked at every pump; snapshot() is then given the End that
+    // closes that copy, and the run's own log goes on.
+    virtual bool wants_snapshot() { return false; }
+    virtual void snapshot(const input_log::Record& /*end*/) {}
 };
 
 // A log file at `path` with `header` written first; null with `why` set when
 // it cannot be written.
 std::unique_ptr<LogSink> make_log_file(const std::string& path, const input_log::Header& header, std::string& why);
+#ifdef __EMSCRIPTEN__
+// A page's log, kept in memory and handed to the page (pc/replay/page_log.cpp).
+std::unique_ptr<LogSink> make_page_log(const input_log::Header& header);
+#endif

@@ -113,10 +113,30 @@ done
 headers razir.html | grep -qF "Cache-Control: no-cache" || { echo "FAIL razir.html is cached"; exit 1; }
 grep -q '<script>' "$work/site/razir.html" && { echo "FAIL razir.html has an inline script"; exit 1; }
 echo "the server: $wasm as application/wasm, brotli, cached for a year; the page revalidated; no inline script"
+# A run recorded natively for a page to replay: showcase in a real terminal
+# (tmux) on the real clock, a key moving it on now and then, and its frames.
+mkdir -p "$work/showcase-terminal/frames" "$work/paint" "$work/host"
+cp "$pictures/vista.pcx" "$work/showcase-terminal/"
+cp "$pictures/fondo.pcx" "$pictures/vista.pcx" "$pictures/walker.pcx" "$work/paint/"
+cp "$root/tests/host/input_log.py" "$work/host/"
+cat >"$work/showcase-terminal.sh" <<SH
+cd '$work/showcase-terminal' && env -u TREDICI_HOST '$native/showcase/showcase' --host=terminal \
+    --record-input=../showcase-terminal.log --png-frames=frames 2>err; echo \$? >status; sleep 30
+SH
+tmux -S "$work/tmux" new-session -d -s show -x 120 -y 45 "bash $work/showcase-terminal.sh"
+sleep 2
+for _ in 1 2 3 4; do tmux -S "$work/tmux" send-keys -t show x; sleep 1; done
+tmux -S "$work/tmux" send-keys -t show Escape
+for _ in $(seq 100); do [ -s "$work/showcase-terminal/status" ] && break; sleep 0.1; done
+tmux -S "$work/tmux" kill-server 2>/dev/null || true
+[ "$(cat "$work/showcase-terminal/status" 2>/dev/null)" = 0 ] ||
+    { echo "FAIL showcase in tmux: $(cat "$work/showcase-terminal/err" 2>/dev/null)"; exit 1; }
 mkdir -p "$node_dir"
-cp "$here/package.json" "$here/package-lock.json" "$here/page_test.mjs" "$here/page_helpers.mjs" "$node_dir/"
+cp "$here/package.json" "$here/package-lock.json" "$here/page_test.mjs" "$here/replay_test.mjs" "$here/page_helpers.mjs" \
+    "$node_dir/"
 # Installed again whenever the lock file has changed.
 cmp -s "$node_dir/package-lock.json" "$node_dir/installed-lock.json" 2>/dev/null ||
     { (cd "$node_dir" && npm ci --no-audit --no-fund >/dev/null) && cp "$node_dir/package-lock.json" "$node_dir/installed-lock.json"; }
+node "$node_dir/replay_test.mjs" "http://127.0.0.1:$port" "$work" "$native"
 node "$node_dir/page_test.mjs" "http://127.0.0.1:$port" "http://localhost:$other" "http://127.0.0.1:$strict" \
     "http://127.0.0.1:$broken" "http://127.0.0.1:$plain" "$work" test-refs
