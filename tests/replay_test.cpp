@@ -265,6 +265,37 @@ TEST_F(Replay, AnEditedRetraceIsCaughtAtTheNextCheckpoint) {
     EXPECT_NE(r.err.find("diverged from the recorded run at retrace 210"), std::string::npos) << r.err;
 }
 
+// A page saves a run while it goes on: the log so far, ended within a
+// moment whose later records are not there. Its replay ends there with
+// status 0, the frames up to there the recorded run's.
+TEST_F(Replay, ALogSavedWhileTheRunWentOnReplaysToWhereItWasSaved) {
+    ASSERT_EQ(run(SHOWCASE_BIN, {"TREDICI_KEYS=300", "TREDICI_CLOCK=real", "TREDICI_PNG_FRAMES=recorded"},
+                  {"--record-input=run.log"})
+                  .status,
+              0);
+    input_log::Log log = read_log();
+    // Cut just before a clock reading after retrace 140's checkpoint: the
+    // replay asks for it at that moment and finds the end.
+    auto it = std::find_if(log.records.begin(), log.records.end(),
+                           [](const Record& r) { return r.kind == Kind::Checkpoint && r.a == 140; });
+    it = std::find_if(it, log.records.end(), [](const Record& r) { return r.kind == Kind::Reading; });
+    ASSERT_NE(it, log.records.end());
+    const std::uint64_t moment = it->moment;
+    log.records.erase(it, log.records.end());
+    log.records.push_back(Record{Kind::End, moment, input_log::Saved});
+    spill(dir / "saved.log", encode(log));
+    ProgramRun r = run(SHOWCASE_BIN, {"TREDICI_PNG_FRAMES=replayed"}, {"--replay=saved.log"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::size_t n = 0;
+    for (auto& e : fs::directory_iterator(dir / "replayed")) {
+        ++n;
+        EXPECT_EQ(slurp(e.path()), slurp(dir / "recorded" / e.path().filename())) << e.path().filename();
+    }
+    EXPECT_GE(n, 140u);
+    EXPECT_LT(n, 300u);
+}
+
 TEST_F(Replay, KeysGivenToAReplayEndItThere) {
     ASSERT_EQ(run(RAZIR_BIN, {"TREDICI_KEYS=300", "TREDICI_CLOCK=real"}, {"--record-input=run.log"}).status, 0);
     ProgramRun r = run(RAZIR_BIN, {"TREDICI_KEYS=100", "TREDICI_PNG_FRAMES=short"}, {"--replay=run.log"});

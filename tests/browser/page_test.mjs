@@ -161,13 +161,14 @@ for (const example of examples) {
   const page = await open(`${base}/${example}.html?${held72}&mouse=on`);
   await held(page);
   const result = await compare(page, `${refs}/${example}.png`);
-  const chooser = await page.evaluate(() => !document.getElementById("choose").hidden);
+  const chooser = await page.evaluate(() => !document.getElementById("choose").hidden && document.getElementById("choose").textContent);
   console.log(`${example}: ${result.differ} of 64000 pixels differ from the native frame; ` +
-              `the picture chooser ${chooser ? "shown" : "hidden"}`);
+              `the chooser ${chooser ? `shown as "${chooser}"` : "hidden"}`);
   // paint shows the mouse pointer, which the page draws over the picture and a recording leaves out.
   if (result.differ > (example === "paint" ? 256 : 0)) fail(`${example}: not the native frame`);
-  // Only a program that reads a picture has one to replace.
-  if (chooser !== ["scroller", "rotozoom", "crossfade", "walker"].includes(example)) fail(`${example}: the chooser is wrong`);
+  // Only a program that reads a picture has one to replace; any takes a saved run.
+  const reads = ["scroller", "rotozoom", "crossfade", "walker"].includes(example);
+  if (chooser !== (reads ? "Your picture…" : "A saved run…")) fail(`${example}: the chooser is wrong`);
   await page.keyboard.press("Escape");
   await ended(page);
   const status = await page.evaluate(() => window.tredici.status);
@@ -221,7 +222,7 @@ async function screenshot(page, program) {
   await page.keyboard.press("Shift+Tab");
   const focus = await page.evaluate(() => document.activeElement.tagName + "#" + document.activeElement.id);
   console.log(`razir: Shift+Tab from the picture reaches ${focus}`);
-  if (focus !== "BUTTON#screenshot") fail("razir: Shift+Tab does not leave the picture for the buttons");
+  if (focus !== "BUTTON#save-run") fail("razir: Shift+Tab does not leave the picture for the buttons");
   // Enter on the Pause button pauses (and the program gets no key); again, it goes on.
   await page.evaluate(() => document.getElementById("pause").focus());
   await page.keyboard.press("Enter");
