@@ -7,9 +7,9 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 [ -f "$build/compile_commands.json" ] || { echo "no $build/compile_commands.json: configure $build first" >&2; exit 1; }
 jobs=$(nproc 2>/dev/null || echo 2)
-# The page's display and the page's picture converter are built by emscripten only.
+# The page's display, its log and its picture converter are built by emscripten only.
 files=$(git ls-files 'engine/*.cpp' 'kernels/*.cpp' 'pc/*.cpp' 'files/*.cpp' 'tools/*.cpp' 'razir/*.cpp' 'davuz/*.cpp' \
-    'showcase/*.cpp' 'bounce/*.cpp' 'examples/*.cpp' | grep -v 'pc/display/page/page.cpp\|tools/page_converter.cpp')
+    'showcase/*.cpp' 'bounce/*.cpp' 'examples/*.cpp' | grep -v 'pc/display/page/page.cpp\|pc/replay/page_log.cpp\|tools/page_converter.cpp')
 out=$(mktemp)
 trap 'rm -f "$out"' EXIT
 status=0

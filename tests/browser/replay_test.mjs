@@ -11,7 +11,7 @@
 // WORK holds FOLDER/ for each program with its pictures, and
 // showcase-terminal.log with showcase-terminal/frames (run.sh makes them).
 import {execFileSync, spawnSync} from "node:child_process";
-import {readFileSync, readdirSync, writeFileSync} from "node:fs";
+import {readFileSync, readdirSync} from "node:fs";
 import {ended, launch, openPage} from "./page_helpers.mjs";
 
 const [base, work, native] = process.argv.slice(2);
@@ -71,6 +71,14 @@ async function saveRun(page, file) {
   const name = download.suggestedFilename();
   await download.saveAs(file);
   return name;
+}
+
+// axe-core on a page as it stands: what it finds is a failure.
+const axeSource = readFileSync(new URL("./node_modules/axe-core/axe.min.js", import.meta.url), "utf8");
+async function audit(page, what) {
+  await page.evaluate(axeSource);
+  const found = await page.evaluate(async () => (await window.axe.run(document)).violations.map((v) => `${v.id} (${v.nodes.length})`));
+  if (found.length) fail(`axe, ${what}: ${found.join(", ")}`);
 }
 
 const browser = await launch();
@@ -149,7 +157,7 @@ for (const {program, binary, play, during, holds} of played) {
 
 // A native run (showcase in a terminal) replayed on its page, and the same
 // log edited, and given to another program's page.
-const replayOnPage = async (program, log, name) => {
+const replayOnPage = async (program, log, name, audited = false) => {
   const page = await openPage(browser, `${base}/${program}.html`);
   await page.waitForFunction(() => window.tredici && window.tredici.frames > 0, null, {timeout: 30000});
   await page.setInputFiles("#picture", {name, mimeType: "application/octet-stream", buffer: readFileSync(log)});
@@ -159,16 +167,18 @@ const replayOnPage = async (program, log, name) => {
                                            document.getElementById("replay-badge").textContent,
                                            document.getElementById("status").textContent,
                                            document.getElementById("save-run").hidden]);
+  if (audited) await audit(page, `${program} replaying`);
   // Typed during the replay: not the program's.
   await page.locator("#screen").focus();
   await page.keyboard.press("Escape");
   await page.waitForFunction(() => window.tredici.status !== null, null, {timeout: 120000});
+  if (audited) await audit(page, `${program}'s replay ended`);
   const [status, said] = await page.evaluate(() => [window.tredici.status, document.getElementById("status").textContent]);
   return {page, badge, status, said};
 };
 {
   const log = `${work}/showcase-terminal.log`;
-  const {page, badge, status, said} = await replayOnPage("showcase", log, "showcase-terminal.log");
+  const {page, badge, status, said} = await replayOnPage("showcase", log, "showcase-terminal.log", true);
   if (!badge[0] || badge[1] !== "Replay of showcase-terminal.log") fail(`showcase: the replay is not shown as one: ${badge[1]}`);
   if (!/is replaying showcase-terminal\.log/.test(badge[2])) fail(`showcase: the status line says ${badge[2]}`);
   if (!badge[3]) fail("showcase: Save the run is offered during a replay");
