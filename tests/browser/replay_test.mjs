@@ -2,11 +2,12 @@
 // page, in chromium: razir and showcase played by keys and paint by the
 // pointer on their pages, their logs saved with Save the run (during the run
 // and after its end) and replayed headless by the native programs, every
-// checkpoint passed (each a hash of the page's own picture) and the last
-// frame the page's last picture; a showcase run recorded natively in a
-// terminal replayed on its page, every checkpoint passed and its last
-// picture the native one; a log edited, and a log of another program, said
-// in words.
+// checkpoint passed (each a hash of the page's own picture), the PNG frames
+// at the checkpoints hashing to the page's pictures, and the last frame the
+// page's last picture; a showcase run recorded natively in a terminal
+// replayed on its page, every checkpoint passed and its last picture the
+// native one; a log edited, and a log of another program, said in words;
+// axe-core on the page replaying and after.
 //     node replay_test.mjs BASE WORK NATIVE-BUILD
 // WORK holds FOLDER/ for each program with its pictures, and
 // showcase-terminal.log with showcase-terminal/frames (run.sh makes them).
@@ -56,6 +57,35 @@ const kinds = (log) => JSON.parse(execFileSync("/usr/bin/python3", ["-c",
   "print(json.dumps(collections.Counter(r['kind'] for r in input_log.read(open(sys.argv[2], 'rb').read())[1])))",
   `${work}/host`, log]).toString());
 const checkpoints = (log) => kinds(log).checkpoint || 0;
+
+// The PNG frames of a folder at the log's checkpoints, each hashed as the
+// log hashes a picture (its mode, its pixels, its palette: an indexed PNG
+// keeps all three): the retraces whose frame is not the logged picture.
+const CHECK_FRAMES = `
+import sys
+from PIL import Image
+sys.path.insert(0, sys.argv[1])
+import input_log
+def fnv(data, h=0xcbf29ce484222325):
+    for c in data:
+        h = ((h ^ c) * 0x100000001b3) & 0xFFFFFFFFFFFFFFFF
+    return h
+differ, checked = [], 0
+for r in input_log.read(open(sys.argv[2], "rb").read())[1]:
+    if r["kind"] != "checkpoint":
+        continue
+    im = Image.open(f"{sys.argv[3]}/frame-{r['value']:06d}.png")
+    palette = bytes(im.getpalette()[:768]).ljust(768, b"\\0")
+    checked += 1
+    if fnv(palette, fnv(im.tobytes(), fnv(bytes([0x13])))) != r["hash"]:
+        differ.append(r["value"])
+print(checked, *differ)
+`;
+const framesAtCheckpoints = (log, frames) => {
+  const [checked, ...differ] = execFileSync("/usr/bin/python3", ["-c", CHECK_FRAMES, `${work}/host`, log, frames])
+    .toString().trim().split(" ").map(Number);
+  return {checked, differ};
+};
 
 // The native program replays the log headless, its frames as PNGs.
 function replayNatively(binary, folder, log, frames) {
@@ -141,9 +171,11 @@ for (const {program, binary, play, during, holds} of played) {
   if (r.status !== status) fail(`${program}: the page's run ended with ${status}, its native replay with ${r.status}: ${r.said}`);
   const differ = differing(shown, await pngPicture(page, lastFrame(`${work}/${program}-page-frames`)));
   if (differ) fail(`${program}: the native replay's last frame differs from the page's last picture in ${differ} pixels`);
+  const at = framesAtCheckpoints(log, `${work}/${program}-page-frames`);
+  if (at.differ.length || !at.checked) fail(`${program}: the native frames at retraces ${at.differ} are not the page's`);
   console.log(`${program}: played on its page (${Object.keys(holds).map((k) => `${has[k] || 0} ${k}`).join(", ")} ` +
               `records), saved (${name}, ${readFileSync(log).length} bytes), replayed natively ` +
-              `with status ${r.status}: ${checkpoints(log)} checkpoints of the page's pictures passed, the last frame ` +
+              `with status ${r.status}: its PNG frames at the ${at.checked} checkpoints the page's pictures, the last frame ` +
               `${differ ? "differs" : "the page's"}`);
   if (duringLog) {
     const d = replayNatively(binary, `${work}/${program}`, duringLog, `${work}/${program}-during-frames`);
@@ -185,6 +217,8 @@ const replayOnPage = async (program, log, name, audited = false) => {
   if (status !== 0 || !/has ended as the recorded run did/.test(said)) fail(`showcase: the replay ended with ${status}: ${said}`);
   const differ = differing(await pagePicture(page), await pngPicture(page, lastFrame(`${work}/showcase-terminal/frames`)));
   if (differ) fail(`showcase: the page's last picture differs from the terminal run's last frame in ${differ} pixels`);
+  const at = framesAtCheckpoints(log, `${work}/showcase-terminal/frames`);
+  if (at.differ.length || !at.checked) fail(`showcase: the terminal run's frames at retraces ${at.differ} are not its log's`);
   console.log(`showcase: recorded in a terminal, replayed on its page (Esc typed meanwhile not the program's): ` +
               `${checkpoints(log)} checkpoints of the native pictures passed, the last picture ` +
               `${differ ? "differs" : "the terminal run's"}; said "${said}"`);
