@@ -334,6 +334,10 @@ class Tredici {
     const left = Math.round((w - r.w) / 2 / g) * g, top = Math.round((h - r.h) / 2 / g) * g;
     this.screen.style.left = left / ratio + "px";
     this.screen.style.top = top / ratio + "px";
+    // A replay's mark in the picture's corner, wherever the picture sits.
+    const badge = document.getElementById("replay-badge");
+    badge.style.left = left / ratio + 8 + "px";
+    badge.style.top = top / ratio + 8 + "px";
     this.screenView.size(r.w, r.h);
     this.screen.style.width = r.w / ratio + "px";
     this.screen.style.height = r.h / ratio + "px";

@@ -198,7 +198,11 @@ const replayOnPage = async (program, log, name, audited = false) => {
   const badge = await page.evaluate(() => [!document.getElementById("replay-badge").hidden,
                                            document.getElementById("replay-badge").textContent,
                                            document.getElementById("status").textContent,
-                                           document.getElementById("save-run").hidden]);
+                                           document.getElementById("save-run").hidden, (() => {
+                                             const b = document.getElementById("replay-badge").getBoundingClientRect();
+                                             const c = window.tredici.screen.getBoundingClientRect();
+                                             return b.left >= c.left && b.top >= c.top && b.right <= c.right && b.bottom <= c.bottom;
+                                           })()]);
   if (audited) await audit(page, `${program} replaying`);
   // Typed during the replay: not the program's.
   await page.locator("#screen").focus();
@@ -214,6 +218,7 @@ const replayOnPage = async (program, log, name, audited = false) => {
   if (!badge[0] || badge[1] !== "Replay of showcase-terminal.log") fail(`showcase: the replay is not shown as one: ${badge[1]}`);
   if (!/is replaying showcase-terminal\.log/.test(badge[2])) fail(`showcase: the status line says ${badge[2]}`);
   if (!badge[3]) fail("showcase: Save the run is offered during a replay");
+  if (!badge[4]) fail("showcase: the replay's mark is not in the picture");
   if (status !== 0 || !/has ended as the recorded run did/.test(said)) fail(`showcase: the replay ended with ${status}: ${said}`);
   const differ = differing(await pagePicture(page), await pngPicture(page, lastFrame(`${work}/showcase-terminal/frames`)));
   if (differ) fail(`showcase: the page's last picture differs from the terminal run's last frame in ${differ} pixels`);
