@@ -34,7 +34,7 @@ for program in programs:
         times = []
         for _ in range(1 if quick else 3):
             start = time.perf_counter()
-            subprocess.run([os.path.join(build, program), "--host=headless", "--dir=" + pictures, "--time=1000000",
+            subprocess.run([os.path.join(build, program), "--host=headless", "--dir=" + pictures, "--time=1000000", "--mouse=on",
                             "--keys=700", "--gif=" + out, "--record=" + size], check=True,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             times.append(time.perf_counter() - start)

@@ -136,8 +136,45 @@ void shorter(std::vector<std::uint8_t>& blocks, std::vector<std::uint8_t>&& othe
 
 void GifGlobalPalette::set(const std::array<std::uint8_t, 768>& rgb) {
     rgb_ = rgb;
+    kept_.fill(false);
+    index_colours();
+}
+
+bool GifGlobalPalette::take_colours_of(const std::array<std::uint8_t, 64000>& index,
+                                       const std::array<std::uint8_t, 768>& rgb) {
+    bool used[256] = {};
+    for (std::uint8_t i : index) used[i] = true;
+    const Colours colour = colours_of(rgb), mine = colours_of(rgb_);
+    // First what the palette has: the entry an image codes each colour by,
+    // and an entry that is the picture's own (an image in the picture's
+    // palette, when it is the global one, shows entries as they are).
+    bool missing = false;
+    for (std::size_t i = 0; i < 256; ++i) {
+        if (!used[i]) continue;
+        if (mine[i] == colour[i]) kept_[i] = true;
+        const int entry = first_of(colour[i]);
+        if (entry >= 0) kept_[std::size_t(entry)] = true;
+        else missing = true;
+    }
+    if (!missing) return false;
+    // Then the colours it lacks, each into an entry no image has shown.
+    std::size_t free_entry = 0;
+    bool changed = false;
+    for (std::size_t i = 0; i < 256; ++i) {
+        if (!used[i] || first_of(colour[i]) >= 0) continue;
+        while (free_entry < 256 && kept_[free_entry]) ++free_entry;
+        if (free_entry == 256) break;  // full: such an image has a palette of its own
+        std::memcpy(&rgb_[3 * free_entry], &rgb[3 * i], 3);
+        kept_[free_entry] = true;
+        index_colours();
+        changed = true;
+    }
+    return changed;
+}
+
+void GifGlobalPalette::index_colours() {
     colour_.fill(EMPTY);
-    const Colours colour = colours_of(rgb);
+    const Colours colour = colours_of(rgb_);
     for (int i = 0; i < 256; ++i) {
         std::size_t at = slot_of_colour(colour[std::size_t(i)], SLOTS);
         while (colour_[at] != EMPTY && colour_[at] != colour[std::size_t(i)]) at = (at + 1) & (SLOTS - 1);

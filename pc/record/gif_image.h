@@ -18,17 +18,27 @@ struct GifPicture {
     std::array<std::uint8_t, 768> rgb{};
 };
 
-// The file's global palette: the first picture's.
+// The file's global palette: the first picture's, where a file can be
+// written back to, growing as the run goes: an entry no image has used
+// takes a colour a later picture has and the palette lacks (the table is
+// written into the file's header at the end).
 class GifGlobalPalette {
 public:
     void set(const std::array<std::uint8_t, 768>& rgb);
     const std::array<std::uint8_t, 768>& rgb() const { return rgb_; }
     // The first entry of colour 0xRRGGBB, or -1.
     int first_of(std::uint32_t colour) const;
+    // The picture's colours as an image may show them: the entries that
+    // have them kept as they are from now on, and those it lacks given
+    // entries no image has used, while there are such. True when the
+    // palette changed.
+    bool take_colours_of(const std::array<std::uint8_t, 64000>& index, const std::array<std::uint8_t, 768>& rgb);
 
 private:
+    void index_colours();
     static constexpr std::size_t SLOTS = 512;  // open addressing, half full at most
     std::array<std::uint8_t, 768> rgb_{};
+    std::array<bool, 256> kept_{};               // an image has shown this entry's colour
     std::array<std::uint32_t, SLOTS> colour_{};  // the colour in a slot, or EMPTY
     std::array<std::int16_t, SLOTS> entry_{};
 };

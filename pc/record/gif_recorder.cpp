@@ -82,6 +82,9 @@ public:
         release_image_palette();
         bool ok = EGifCloseFile(gif_, &error) == GIF_OK && !failed_;
         gif_ = nullptr;
+        // The palette as the images have used it, over the first picture's in the header.
+        constexpr std::int64_t GLOBAL_TABLE_AT = 13;  // after the signature and the screen's descriptor
+        if (ok && grown_) ok = out_.seek(GLOBAL_TABLE_AT) && out_.write(global_.rgb().data(), global_.rgb().size());
         if (ok && out_.commit()) return;
         fail();
     }
@@ -107,6 +110,9 @@ private:
         bool ok = global && EGifPutScreenDesc(gif_, out_w_, out_h_, 8, 0, global) == GIF_OK;
         global_.set(f.rgb);
         GifFreeMapObject(global);
+        // A file can have its header's palette written at the end; a FIFO cannot.
+        growing_ = !out_.in_place();
+        snapshot_ = std::make_shared<GifGlobalPalette>(global_);
         // Loop for ever.
         static const GifByteType app[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
         static const GifByteType loop[] = {1, 0, 0};
@@ -136,8 +142,13 @@ private:
         if (failed_) return;
         std::shared_ptr<const GifPicture> now = pending_;
         auto image = std::make_shared<GifImage>();
-        // The global palette is the first picture's from the start on: read, never written, by the jobs.
-        const GifGlobalPalette* global = &global_;
+        // The global palette as it stands for this image: each job reads its
+        // own copy, which later images' colours leave as it is.
+        if (growing_ && global_.take_colours_of(now->index, now->rgb)) {
+            snapshot_ = std::make_shared<GifGlobalPalette>(global_);
+            grown_ = true;
+        }
+        std::shared_ptr<const GifGlobalPalette> global = snapshot_;
         std::shared_ptr<const GifPicture> before = shown_;
         const int w = out_w_, h = out_h_;
         Image next;
@@ -245,6 +256,8 @@ private:
     GifCoding coding_;
     std::deque<Image> images_;
     GifGlobalPalette global_;
+    std::shared_ptr<const GifGlobalPalette> snapshot_;  // global_ as the images now being made see it
+    bool growing_ = false, grown_ = false;
     std::shared_ptr<const GifPicture> shown_;  // the last image's picture and palette; null before the first
     std::uint64_t first_dot_ = 0, emitted_cs_ = 0;
 };
