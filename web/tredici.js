@@ -228,12 +228,17 @@ class Tredici {
       this.say(e.message);
       return;
     }
+    this.keepAndRestart(this.ownKey, file.name, pcx);
+  }
+
+  // A file's bytes kept for the tab under `key`, read at the next start.
+  keepAndRestart(key, name, bytes) {
     let text = "";
-    for (let i = 0; i < pcx.length; i += 32768) text += String.fromCharCode(...pcx.subarray(i, i + 32768));
+    for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode(...bytes.subarray(i, i + 32768));
     try {
-      tabStorage().setItem(this.ownKey, JSON.stringify({name: file.name, data: btoa(text)}));
+      tabStorage().setItem(key, JSON.stringify({name, data: btoa(text)}));
     } catch (e) {
-      this.say(`${file.name} could not be kept for this tab (${e.message})`);
+      this.say(`${name} could not be kept for this tab (${e.message})`);
       return;
     }
     location.reload();
@@ -246,16 +251,7 @@ class Tredici {
                `replay it with ${this.program} --replay`);
       return;
     }
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    let text = "";
-    for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode(...bytes.subarray(i, i + 32768));
-    try {
-      tabStorage().setItem(this.replayKey, JSON.stringify({name: file.name, data: btoa(text)}));
-    } catch (e) {
-      this.say(`${file.name} could not be kept for this tab (${e.message})`);
-      return;
-    }
-    location.reload();
+    this.keepAndRestart(this.replayKey, file.name, new Uint8Array(await file.arrayBuffer()));
   }
 
   // The program's settings: the address's, and the saved run it replays.
