@@ -1,5 +1,7 @@
 // Reads keys with getch until 'z' and then tells what came: "scan char" for
 // each, in hex, as the BIOS keyboard gave them, into the file KEY_ECHO_OUT.
+// With KEY_ECHO_SO_FAR, each line goes into that file too as its key comes,
+// so a test may see one key arrive before it types the next.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,6 +15,8 @@ int main(int argc, char** argv) {
     set_vga_mode();
     char line[64];
     std::string all;
+    const char* so_far_name = std::getenv("KEY_ECHO_SO_FAR");
+    std::FILE* so_far = so_far_name ? std::fopen(so_far_name, "a") : nullptr;
     while (true) {
         int c = getch();
         int scan = 0;
@@ -20,7 +24,12 @@ int main(int argc, char** argv) {
         if (c == 'z') break;
         std::snprintf(line, sizeof line, "key %02x %02x\n", scan, c);
         all += line;
+        if (so_far) {
+            std::fputs(line, so_far);
+            std::fflush(so_far);
+        }
     }
+    if (so_far) std::fclose(so_far);
     set_text_mode();
     const char* out = std::getenv("KEY_ECHO_OUT");
     std::FILE* f = out ? std::fopen(out, "w") : nullptr;

@@ -74,11 +74,16 @@ if command -v xterm >/dev/null && [ -z "${NO_SIXELS:-}" ]; then
 fi
 # echo_in_terminal NAME CLASS KEYS -- TERMINAL...: the keys typed into
 # key_echo in that terminal, as it read them, in NAME.out. KEYS are typed
-# apart, as a person types; KEY,KEY within one are typed 5 ms apart.
+# apart, as a person types; KEY,KEY within one are typed 5 ms apart. Each
+# but the last (which ends key_echo) is seen to arrive before the next is
+# typed; one that never does is typed once more, said in the log: on a
+# loaded machine an X server has been seen to lose a synthetic key on a key
+# code it was given for the test (never the bytes a terminal sent).
 echo_in_terminal() {
     local name=$1 class=$2 keys=$3
     shift 4
-    KEY_ECHO_OUT="$work/$name.out" TREDICI_HOST=terminal "$@" "$echo_keys" >"$work/$name.log" 2>&1 &
+    : >"$work/$name.so-far"
+    KEY_ECHO_OUT="$work/$name.out" KEY_ECHO_SO_FAR="$work/$name.so-far" TREDICI_HOST=terminal "$@" "$echo_keys" >"$work/$name.log" 2>&1 &
     local id=""
     for _ in $(seq 600); do
         id=$(xdotool search --onlyvisible --class "$class" 2>/dev/null | head -1) || true
@@ -88,8 +93,14 @@ echo_in_terminal() {
     [ -n "$id" ] || fail "$name: no terminal window"
     sleep 2
     xdotool windowfocus --sync "$id"
+    local key last=${keys##* } lines
     for key in $keys; do
+        lines=$(wc -l <"$work/$name.so-far")
         xdotool key --delay 5 ${key//,/ }
+        if [ "$key" != "$last" ] && ! wait_for "[ \$(wc -l <'$work/$name.so-far') -gt $lines ]" 30; then
+            echo "$name: $key did not arrive in 3 s; typed once more"
+            xdotool windowfocus --sync "$id" key --delay 5 ${key//,/ }
+        fi
         sleep 0.1
     done
     for _ in $(seq 100); do [ -s "$work/$name.out" ] && break; sleep 0.1; done
