@@ -21,6 +21,13 @@ Colours colours_of(const std::array<std::uint8_t, 768>& rgb) {
     return c;
 }
 
+// The bits of a code up to `top`, as an image's codes take them (two at least).
+int bits_for(int top) {
+    int bits = 2;
+    while ((1 << bits) <= top) ++bits;
+    return bits;
+}
+
 // The rectangle of the pixels whose colour on the screen changes.
 void changed_rect(const GifPicture& now, const GifPicture& before, const Colours& colour, const Colours& was_colour,
                   bool same_palette, int& left, int& top, int& right, int& bottom) {
@@ -33,9 +40,11 @@ void changed_rect(const GifPicture& now, const GifPicture& before, const Colours
         const std::uint8_t* s = &before.index[std::size_t(y) * 320];
         int l = 0, r = 319;
         if (same_palette) {
+            // Another entry of the same colour is no change on the screen.
             if (std::memcmp(a, s, 320) == 0) continue;
-            while (a[l] == s[l]) ++l;
-            while (a[r] == s[r]) --r;
+            while (l <= 319 && (a[l] == s[l] || colour[a[l]] == colour[s[l]])) ++l;
+            if (l > 319) continue;
+            while (a[r] == s[r] || colour[a[r]] == colour[s[r]]) --r;
         } else {
             while (l <= 319 && colour[a[l]] == was_colour[s[l]]) ++l;
             if (l > 319) continue;
@@ -53,7 +62,8 @@ void changed_rect(const GifPicture& now, const GifPicture& before, const Colours
 // it has all their colours and an entry none of them uses (for the pixels
 // left as they were); else a palette of just their colours and that entry,
 // as few bits as they fit; else (all 256 colours differ and change) the
-// picture's own palette, every pixel written.
+// global palette where it has them all, else the picture's own, every pixel
+// written. The codes are as few bits as the highest code used needs.
 // With `only_global`, the global palette or nothing (false), `local` left
 // as it is.
 bool choose_palette(const GifPicture& now, const Colours& colour, const bool* used, const GifGlobalPalette& global,
@@ -78,44 +88,55 @@ bool choose_palette(const GifPicture& now, const Colours& colour, const bool* us
         }
         slot_of[i] = seen_slot[at];
     }
-    // Local: the wanted colours, then the clear entry.
+    // Local: the wanted colours, then the clear entry where a pixel is left as it was.
+    const bool keeps = used[256];
     int bits = 1;
-    while ((1 << bits) < count + 1) ++bits;
+    while ((1 << bits) < count + (keeps ? 1 : 0)) ++bits;
     // The global palette: each wanted colour in it, and an entry left over.
     int global_of[256];
     bool global_taken[256] = {};
-    bool in_global = count < 256;
-    for (int k = 0; k < count && in_global; ++k) {
+    bool all_global = true;
+    int global_top = 0;  // the highest code in the global palette
+    for (int k = 0; k < count && all_global; ++k) {
         global_of[k] = global.first_of(wanted[k]);
-        if (global_of[k] < 0) in_global = false;
+        if (global_of[k] < 0) all_global = false;
         else global_taken[global_of[k]] = true;
+        global_top = std::max(global_top, global_of[k]);
     }
     int global_clear = -1;
-    for (int g = 0; g < 256 && in_global && global_clear < 0; ++g)
+    for (int g = 0; g < 256 && all_global && keeps && global_clear < 0; ++g)
         if (!global_taken[g]) global_clear = g;
-    in_global = in_global && global_clear >= 0;
+    const bool in_global = all_global && (!keeps || global_clear >= 0);
+    if (keeps) global_top = std::max(global_top, global_clear);
     // A local palette is worth its bytes when it makes the codes shorter.
-    if (in_global && (bits >= 7 || only_global)) {
+    if (in_global && (bits_for(global_top) <= bits + 1 || only_global)) {
         for (int i = 0; i < 256; ++i) code[i] = slot_of[i] >= 0 ? global_of[slot_of[i]] : global_clear;
         clear = global_clear;
-        code_size = 8;
+        code_size = bits_for(global_top);
         return true;
     }
     if (only_global) return false;
-    if (count + 1 <= 256) {
+    if (count + (keeps ? 1 : 0) <= 256) {
         GifColorType colours[256] = {};
         for (int k = 0; k < count; ++k)
             colours[k] = {GifByteType(wanted[k] >> 16), GifByteType(wanted[k] >> 8), GifByteType(wanted[k])};
         local = GifMakeMapObject(1 << bits, colours);
         for (int i = 0; i < 256; ++i) code[i] = slot_of[i] >= 0 ? slot_of[i] : count;
-        clear = count;
+        clear = keeps ? count : -1;
         code_size = std::max(2, bits);
         return true;
     }
-    local = now.rgb == global.rgb() ? nullptr : gif_palette_of(now.rgb);
-    for (int i = 0; i < 256; ++i) code[i] = i;
+    // Every entry a colour of its own, and a pixel left as it was among
+    // them: each pixel written in its colour, in the global palette where
+    // it has them all.
     clear = -1;
     code_size = 8;
+    if (all_global) {
+        for (int i = 0; i < 256; ++i) code[i] = slot_of[i] >= 0 ? global_of[slot_of[i]] : 0;
+        return true;
+    }
+    local = gif_palette_of(now.rgb);
+    for (int i = 0; i < 256; ++i) code[i] = i;
     return true;
 }
 
@@ -125,6 +146,24 @@ std::vector<std::uint8_t> coded(const std::vector<std::uint8_t>& pixels, int wid
     for (std::size_t at = 0; at < pixels.size(); at += std::size_t(width))
         lzw.put(&pixels[at], int(std::min<std::size_t>(std::size_t(width), pixels.size() - at)));
     return lzw.finish();
+}
+
+// How often a pixel differs from the one before it.
+std::size_t changes_along(const std::vector<std::uint8_t>& pixels) {
+    // Eight pixels at a time against the eight before them: a byte of the
+    // difference that is zero is a pixel like the one before.
+    constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full, ONES = 0x0101010101010101ull;
+    std::size_t n = 0, i = 1;
+    for (; i + 8 <= pixels.size(); i += 8) {
+        std::uint64_t now, before;
+        std::memcpy(&now, &pixels[i], 8);
+        std::memcpy(&before, &pixels[i - 1], 8);
+        const std::uint64_t d = now ^ before;
+        const std::uint64_t nonzero = (((d & LOW7) + LOW7) | d) >> 7 & ONES;  // 1 in each byte that is not zero
+        n += std::size_t(nonzero * ONES >> 56);                               // their sum, in the top byte
+    }
+    for (; i < pixels.size(); ++i) n += pixels[i] != pixels[i - 1];
+    return n;
 }
 
 // `blocks` becomes `other` where that is shorter.
@@ -137,38 +176,50 @@ void shorter(std::vector<std::uint8_t>& blocks, std::vector<std::uint8_t>&& othe
 void GifGlobalPalette::set(const std::array<std::uint8_t, 768>& rgb) {
     rgb_ = rgb;
     kept_.fill(false);
+    full_ = false;
     index_colours();
 }
 
-bool GifGlobalPalette::take_colours_of(const std::array<std::uint8_t, 64000>& index,
-                                       const std::array<std::uint8_t, 768>& rgb) {
+bool GifGlobalPalette::take_colours_of(const GifPicture& now, const GifPicture* before) {
+    if (full_) return false;  // every entry kept: nothing can change any more
+    // The entries the picture shows. Where it shows what the picture taken
+    // before it did (the same entry in the same palette), that colour has
+    // its entry already: only the rows that differ are looked at.
     bool used[256] = {};
-    for (std::uint8_t i : index) used[i] = true;
-    const Colours colour = colours_of(rgb), mine = colours_of(rgb_);
-    // First what the palette has: the entry an image codes each colour by,
-    // and an entry that is the picture's own (an image in the picture's
-    // palette, when it is the global one, shows entries as they are).
-    bool missing = false;
-    for (std::size_t i = 0; i < 256; ++i) {
-        if (!used[i]) continue;
-        if (mine[i] == colour[i]) kept_[i] = true;
-        const int entry = first_of(colour[i]);
-        if (entry >= 0) kept_[std::size_t(entry)] = true;
-        else missing = true;
+    const bool same_palette = before && before->rgb == now.rgb;
+    for (std::size_t y = 0; y < 200; ++y) {
+        const std::uint8_t* row = &now.index[y * 320];
+        if (same_palette && std::memcmp(row, &before->index[y * 320], 320) == 0) continue;
+        for (std::size_t x = 0; x < 320; ++x) used[row[x]] = true;
     }
-    if (!missing) return false;
-    // Then the colours it lacks, each into an entry no image has shown.
-    std::size_t free_entry = 0;
+    const std::array<std::uint8_t, 768>& rgb = now.rgb;
+    const Colours colour = colours_of(rgb);
+    // Each colour the picture shows at an entry kept from now on, as low
+    // as it can be (the lower the entries, the fewer bits an image's codes
+    // take): where an image shows it already, else at the lowest entry no
+    // image has shown, moved there when the palette has it only higher up.
+    std::size_t free_entry = 0;  // no entry below it is free
     bool changed = false;
     for (std::size_t i = 0; i < 256; ++i) {
-        if (!used[i] || first_of(colour[i]) >= 0) continue;
+        if (!used[i]) continue;
+        const int entry = first_of(colour[i]);
+        if (entry >= 0 && kept_[std::size_t(entry)]) continue;
         while (free_entry < 256 && kept_[free_entry]) ++free_entry;
-        if (free_entry == 256) break;  // full: such an image has a palette of its own
+        if (entry >= 0 && (std::size_t(entry) == free_entry || free_entry == 256)) {
+            kept_[std::size_t(entry)] = true;
+            continue;
+        }
+        if (free_entry == 256) {  // full: such an image has a palette of its own
+            full_ = true;
+            continue;
+        }
         std::memcpy(&rgb_[3 * free_entry], &rgb[3 * i], 3);
         kept_[free_entry] = true;
         index_colours();
         changed = true;
     }
+    while (free_entry < 256 && kept_[free_entry]) ++free_entry;
+    full_ = free_entry == 256;
     return changed;
 }
 
@@ -232,9 +283,10 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
             } else if (same_palette) {
                 if (std::memcmp(a, v_was + x0, std::size_t(n)) == 0) {
                     std::fill(c, c + n, std::uint8_t(0));
+                    used[256] = true;
                     continue;
                 }
-                for (int x = 0; x < n; ++x) c[x] = a[x] != v_was[x0 + x];
+                for (int x = 0; x < n; ++x) c[x] = a[x] != v_was[x0 + x] && colour[a[x]] != colour[v_was[x0 + x]];
             } else {
                 for (int x = 0; x < n; ++x) c[x] = colour[a[x]] != was_colour[v_was[x0 + x]];
             }
@@ -244,14 +296,22 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
     }
     // What the image's indices are: `code[i]` for palette entry i, and
     // `clear` for a pixel left as it was (-1: none, every pixel written).
-    int code[256];
+    int code[256] = {};
     int clear = -1, code_size = 8;
     ColorMapObject* local = nullptr;
     if (!before) {
-        // The first image: whole, in its own palette (the global one,
-        // unless a newer picture took the first one's place).
-        for (int i = 0; i < 256; ++i) code[i] = i;
-        if (now.rgb != global.rgb()) local = gif_palette_of(now.rgb);
+        // The first image: whole, in the global palette where it has every
+        // colour, else in the picture's own.
+        int top_code = 0;
+        for (int i = 0; i < 256 && top_code >= 0; ++i)
+            if (used[i])
+                top_code = (code[i] = global.first_of(colour[std::size_t(i)])) < 0 ? -1 : std::max(top_code, code[i]);
+        if (top_code < 0) {
+            local = gif_palette_of(now.rgb);
+            for (int i = 0; i < 256; ++i)
+                if (used[i]) top_code = code[i] = i;
+        }
+        code_size = bits_for(top_code);
     } else {
         choose_palette(now, colour, used, global, code, clear, code_size, local);
     }
@@ -280,15 +340,22 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
         }
         return coded(pixels, image.width, code_size);
     };
-    // The image's pixels in the codes chosen, coded. Two ways with the
-    // pixels left as they were: each the transparent code, or (the second)
-    // in its own colour where the palette has it and that goes on the run
-    // of the pixel before. Whichever codes shorter is kept.
+    // The image's pixels in the codes chosen, coded. Three ways with the
+    // pixels left as they were: each the transparent code; in its own
+    // colour where the palette has it and that goes on the run of the pixel
+    // before; in its own colour wherever the palette has it. Coding is the
+    // cost: the way whose codes change least often along the rows (a fair
+    // guess at which codes shortest) is coded; where the next is within 15 %
+    // of it and is not the other of the first two (which differ little), it
+    // is coded too, and the shorter kept.
     auto code_image = [&]() {
         std::uint8_t code8[256];
         for (int i = 0; i < 256; ++i) code8[i] = std::uint8_t(code[i]);
-        std::vector<std::uint8_t> rect(std::size_t(w) * std::size_t(h)), runs;
-        if (clear >= 0) runs.resize(rect.size());
+        std::vector<std::uint8_t> rect(std::size_t(w) * std::size_t(h)), runs, own;
+        if (clear >= 0) {
+            runs.resize(rect.size());
+            own.resize(rect.size());
+        }
         for (int y = top, k = 0; y <= bottom; ++y, k += w) {
             const std::uint8_t* v_now = &now.index[std::size_t(y) * 320 + std::size_t(left)];
             const std::uint8_t* c = &changed[std::size_t(k)];
@@ -302,24 +369,34 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
             std::uint8_t* run = &runs[std::size_t(k)];
             for (int x0 = 0, q = 0; x0 < w; x0 += PIECE, ++q) {
                 const int n = std::min(PIECE, w - x0);
+                for (int x = x0; x < x0 + n; ++x) own[std::size_t(k + x)] = code8[v_now[x]];
                 if (!piece[q]) {
                     std::fill(out + x0, out + x0 + n, keep);
                     std::fill(run + x0, run + x0 + n, keep);
                     continue;
                 }
                 for (int x = x0; x < x0 + n; ++x) {
-                    const std::uint8_t own = code8[v_now[x]];
-                    out[x] = c[x] ? own : keep;
-                    run[x] = c[x] || (x > 0 && own == run[x - 1]) ? own : keep;
+                    const std::uint8_t mine = code8[v_now[x]];
+                    out[x] = c[x] ? mine : keep;
+                    run[x] = c[x] || (x > 0 && mine == run[x - 1]) ? mine : keep;
                 }
             }
         }
-        std::vector<std::uint8_t> blocks = enlarged(rect);
-        if (!runs.empty()) shorter(blocks, enlarged(runs));
+        if (clear < 0) return enlarged(rect);
+        const std::vector<std::uint8_t>* ways[3] = {&rect, &runs, &own};
+        std::size_t changes[3];
+        for (int k = 0; k < 3; ++k) changes[k] = changes_along(*ways[k]);
+        int order[3] = {0, 1, 2};
+        std::stable_sort(order, order + 3, [&](int a, int b) { return changes[a] < changes[b]; });
+        std::vector<std::uint8_t> blocks = enlarged(*ways[order[0]]);
+        const bool both_transparent = order[0] + order[1] == 1;  // the first two ways: much alike
+        if (!both_transparent && changes[order[1]] * 20 < changes[order[0]] * 23)
+            shorter(blocks, enlarged(*ways[order[1]]));
         return blocks;
     };
     image.blocks = code_image();
     image.transparent = clear;
+    image.code_size = code_size;
     image.local = local;
     // A small local palette makes the first codes shorter but costs its own
     // bytes, and the codes grow to 12 bits all the same: where the global
@@ -333,6 +410,7 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
             image.local = nullptr;
             image.blocks = std::move(in_global);
             image.transparent = clear;
+            image.code_size = code_size;
         }
     }
 }

@@ -79,7 +79,6 @@ public:
         while (!failed_ && !images_.empty()) write_first();
         if (failed_) return;
         int error = 0;
-        release_image_palette();
         bool ok = EGifCloseFile(gif_, &error) == GIF_OK && !failed_;
         gif_ = nullptr;
         // The palette as the images have used it, over the first picture's in the header.
@@ -144,7 +143,7 @@ private:
         auto image = std::make_shared<GifImage>();
         // The global palette as it stands for this image: each job reads its
         // own copy, which later images' colours leave as it is.
-        if (growing_ && global_.take_colours_of(now->index, now->rgb)) {
+        if (growing_ && global_.take_colours_of(*now, shown_.get())) {
             snapshot_ = std::make_shared<GifGlobalPalette>(global_);
             grown_ = true;
         }
@@ -176,35 +175,42 @@ private:
         gcb.TransparentColor = image.transparent >= 0 ? image.transparent : NO_TRANSPARENT_COLOR;
         GifByteType ext[4];
         const int ext_size = int(EGifGCBToExtension(&gcb, ext));
-        // giflib keeps its own copy of a frame's palette and forgets it (unfreed)
-        // when the next frame has none: the copy is ours to free.
-        release_image_palette();
-        bool ok =
-            EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, ext_size, ext) == GIF_OK &&
-            EGifPutImageDesc(gif_, image.left, image.top, image.width, image.height, false, image.local) == GIF_OK &&
-            put_coded(image.blocks);
+        bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, ext_size, ext) == GIF_OK && put_image(image);
         if (image.local) GifFreeMapObject(image.local);
         next.image->local = nullptr;
         if (!ok) fail();
     }
 
-    // The image's coded pixels, into the file through giflib.
-    bool put_coded(const std::vector<std::uint8_t>& blocks) {
-        for (std::size_t at = 0; at < blocks.size(); at += std::size_t(blocks[at]) + 1)
-            if (EGifPutCodeNext(gif_, &blocks[at]) != GIF_OK) return false;
-        return EGifPutCodeNext(gif_, nullptr) == GIF_OK;
+    // The image itself, written here: giflib would start its codes as wide
+    // as the palette's entries, and an image in the global palette often
+    // needs only its lowest entries (each code a bit or more shorter).
+    bool put_image(const GifImage& image) {
+        std::vector<std::uint8_t> head;
+        auto word = [&](int v) {
+            head.push_back(std::uint8_t(v));
+            head.push_back(std::uint8_t(v >> 8));
+        };
+        head.push_back(0x2C);  // an image descriptor
+        word(image.left);
+        word(image.top);
+        word(image.width);
+        word(image.height);
+        const ColorMapObject* local = image.local;
+        head.push_back(local ? std::uint8_t(0x80 | (local->BitsPerPixel - 1)) : 0);
+        if (local)
+            for (int i = 0; i < local->ColorCount; ++i) {
+                const GifColorType& c = local->Colors[i];
+                head.insert(head.end(), {c.Red, c.Green, c.Blue});
+            }
+        head.push_back(std::uint8_t(image.code_size));
+        static const std::uint8_t no_more_blocks = 0;
+        return out_.write(head.data(), head.size()) && out_.write(image.blocks.data(), image.blocks.size()) &&
+               out_.write(&no_more_blocks, 1);
     }
 
     static int output(GifFileType* gif, const GifByteType* data, int n) {
         auto* out = static_cast<files::OutputFile*>(gif->UserData);
         return n >= 0 && out->write(data, std::size_t(n)) ? n : 0;
-    }
-
-    void release_image_palette() {
-        if (gif_ && gif_->Image.ColorMap) {
-            GifFreeMapObject(gif_->Image.ColorMap);
-            gif_->Image.ColorMap = nullptr;
-        }
     }
 
     void fail() {
@@ -224,7 +230,6 @@ private:
         images_.clear();
         if (gif_) {
             int error = 0;
-            release_image_palette();
             EGifCloseFile(gif_, &error);
             gif_ = nullptr;
         }
