@@ -83,6 +83,20 @@ std::vector<Picture> decoded(const std::string& path, std::vector<int>& code_siz
     return out;
 }
 
+// The frames recorded as a GIF at `path`, ten retraces apart.
+bool recorded(std::vector<Frame>& frames, const std::string& path) {
+    auto gif = make_gif_recorder(path, RecordSize::Native);
+    if (!gif) return false;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        frames[k].picture_version = k + 1;
+        frames[k].number = 10 * k;
+        frames[k].dot = 10 * k * FRAME_DOTS;
+        gif->present(frames[k]);
+    }
+    gif->finish();
+    return !gif->failed();
+}
+
 using GifFrames = EngineTest;  // for its folder
 
 TEST_F(GifFrames, EachImageIsItsPictureInTheNarrowestCodes) {
@@ -124,17 +138,7 @@ TEST_F(GifFrames, EachImageIsItsPictureInTheNarrowestCodes) {
         for (int x = 30; x < 40; ++x) f.index[std::size_t(y) * 320 + std::size_t(x)] = std::uint8_t(x % 3);
     frames.push_back(f);
 
-    auto gif = make_gif_recorder(path, RecordSize::Native);
-    ASSERT_NE(gif, nullptr);
-    for (std::size_t k = 0; k < frames.size(); ++k) {
-        frames[k].picture_version = k + 1;
-        frames[k].number = 10 * k;
-        frames[k].dot = 10 * k * FRAME_DOTS;
-        gif->present(frames[k]);
-    }
-    gif->finish();
-    ASSERT_FALSE(gif->failed());
-
+    ASSERT_TRUE(recorded(frames, path));
     std::vector<int> code_sizes;
     const std::vector<Picture> shown = decoded(path, code_sizes);
     ASSERT_EQ(shown.size(), frames.size());
@@ -147,3 +151,25 @@ TEST_F(GifFrames, EachImageIsItsPictureInTheNarrowestCodes) {
 }
 
 }  // namespace
+
+// A short recording's header has no more of the palette than its codes
+// reach: two colours high in a palette of 256, then a third.
+TEST_F(GifFrames, AShortRecordingsPaletteIsAsLongAsItsCodesReach) {
+    const std::string path = file("short.gif");
+    std::vector<Frame> frames(2);
+    frames[0].mode = frames[1].mode = 0x13;
+    for (int i = 0; i < 256; ++i) frames[0].rgb[std::size_t(3 * i)] = std::uint8_t(i);
+    for (std::size_t p = 0; p < frames[0].index.size(); ++p) frames[0].index[p] = std::uint8_t(250 + p / 32000);
+    frames[1] = frames[0];
+    frames[1].index[5] = 17;
+    ASSERT_TRUE(recorded(frames, path));
+    std::vector<int> code_sizes;
+    const std::vector<Picture> shown = decoded(path, code_sizes);
+    ASSERT_EQ(shown.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) EXPECT_TRUE(shown[k].rgb == colours_of(frames[k]).rgb) << "image " << k;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 10u);
+    EXPECT_EQ(bytes[10] & 0x87, 0x81);  // a global table of four entries
+    EXPECT_LT(bytes.size(), 768u);  // less than a palette of 256 alone
+}

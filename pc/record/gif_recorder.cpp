@@ -81,9 +81,20 @@ public:
         int error = 0;
         bool ok = EGifCloseFile(gif_, &error) == GIF_OK && !failed_;
         gif_ = nullptr;
-        // The palette as the images have used it, over the first picture's in the header.
-        constexpr std::int64_t GLOBAL_TABLE_AT = 13;  // after the signature and the screen's descriptor
-        if (ok && grown_) ok = out_.seek(GLOBAL_TABLE_AT) && out_.write(global_.rgb().data(), global_.rgb().size());
+        constexpr std::size_t GLOBAL_TABLE_AT = 13;  // after the signature and the screen's descriptor
+        if (ok && holding_) {
+            // The whole file is here: its palette as the images used it,
+            // only as long as their codes reach.
+            const std::size_t entries = std::size_t(1) << global_bits_;
+            held_[10] = std::uint8_t((held_[10] & 0xF8) | (global_bits_ - 1));
+            held_.erase(held_.begin() + GLOBAL_TABLE_AT + std::ptrdiff_t(3 * entries),
+                        held_.begin() + GLOBAL_TABLE_AT + 768);
+            std::memcpy(&held_[GLOBAL_TABLE_AT], global_.rgb().data(), 3 * entries);
+            ok = out_.write(held_.data(), held_.size());
+        } else if (ok && grown_) {
+            // The palette as the images have used it, over the first picture's in the header.
+            ok = out_.seek(std::int64_t(GLOBAL_TABLE_AT)) && out_.write(global_.rgb().data(), global_.rgb().size());
+        }
         if (ok && out_.commit()) return;
         fail();
     }
@@ -102,7 +113,7 @@ private:
     void start(const Frame& f) {
         int error = 0;
         if (!out_.open(path_)) return fail();
-        gif_ = EGifOpen(&out_, &GifRecorder::output, &error);
+        gif_ = EGifOpen(this, &GifRecorder::output, &error);
         if (!gif_) return fail();
         EGifSetGifVersion(gif_, true);
         ColorMapObject* global = gif_palette_of(f.rgb);
@@ -176,6 +187,7 @@ private:
         GifByteType ext[4];
         const int ext_size = int(EGifGCBToExtension(&gcb, ext));
         bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, ext_size, ext) == GIF_OK && put_image(image);
+        if (!image.local) global_bits_ = std::max(global_bits_, image.code_size);
         if (image.local) GifFreeMapObject(image.local);
         next.image->local = nullptr;
         if (!ok) fail();
@@ -204,13 +216,26 @@ private:
             }
         head.push_back(std::uint8_t(image.code_size));
         static const std::uint8_t no_more_blocks = 0;
-        return out_.write(head.data(), head.size()) && out_.write(image.blocks.data(), image.blocks.size()) &&
-               out_.write(&no_more_blocks, 1);
+        return put(head.data(), head.size()) && put(image.blocks.data(), image.blocks.size()) &&
+               put(&no_more_blocks, 1);
+    }
+
+    // Bytes for the file. The first HOLD_MAX are held, so that a short
+    // recording (where the palette's 768 bytes would count) can have a
+    // header with no more of the palette than its codes reach.
+    bool put(const std::uint8_t* data, std::size_t n) {
+        if (!holding_) return out_.write(data, n);
+        held_.insert(held_.end(), data, data + n);
+        if (held_.size() <= HOLD_MAX) return true;
+        holding_ = false;
+        const bool ok = out_.write(held_.data(), held_.size());
+        std::vector<std::uint8_t>().swap(held_);
+        return ok;
     }
 
     static int output(GifFileType* gif, const GifByteType* data, int n) {
-        auto* out = static_cast<files::OutputFile*>(gif->UserData);
-        return n >= 0 && out->write(data, std::size_t(n)) ? n : 0;
+        auto* self = static_cast<GifRecorder*>(gif->UserData);
+        return n >= 0 && self->put(data, std::size_t(n)) ? n : 0;
     }
 
     void fail() {
@@ -245,6 +270,10 @@ private:
     Frame blank_;
     bool have_blank_ = false;
     files::OutputFile out_;
+    static constexpr std::size_t HOLD_MAX = 64 * 1024;
+    bool holding_ = true;
+    std::vector<std::uint8_t> held_;  // the file so far, while holding_
+    int global_bits_ = 1;              // the widest first code of an image in the global palette
     GifFileType* gif_ = nullptr;
     bool failed_ = false;
     bool pending_valid_ = false;
