@@ -107,7 +107,8 @@ TEST_F(GifFrames, EachImageIsItsPictureInTheNarrowestCodes) {
     // 1: four colours at entries 200-203, each also at entries 10-13.
     for (int i = 0; i < 4; ++i)
         for (int c = 0; c < 3; ++c)
-            f.rgb[std::size_t(3 * (200 + i) + c)] = f.rgb[std::size_t(3 * (10 + i) + c)] = std::uint8_t(40 * i + 20 * c + 5);
+            f.rgb[std::size_t(3 * (200 + i) + c)] = f.rgb[std::size_t(3 * (10 + i) + c)] =
+                std::uint8_t(40 * i + 20 * c + 5);
     for (std::size_t p = 0; p < f.index.size(); ++p) f.index[p] = std::uint8_t(200 + (p / 7 + p / 320) % 4);
     frames.push_back(f);
     // 2: the top half in the same colours' other entries, and one pixel of another colour.
@@ -142,7 +143,8 @@ TEST_F(GifFrames, EachImageIsItsPictureInTheNarrowestCodes) {
     std::vector<int> code_sizes;
     const std::vector<Picture> shown = decoded(path, code_sizes);
     ASSERT_EQ(shown.size(), frames.size());
-    for (std::size_t k = 0; k < frames.size(); ++k) EXPECT_TRUE(shown[k].rgb == colours_of(frames[k]).rgb) << "image " << k;
+    for (std::size_t k = 0; k < frames.size(); ++k)
+        EXPECT_TRUE(shown[k].rgb == colours_of(frames[k]).rgb) << "image " << k;
     ASSERT_EQ(code_sizes.size(), frames.size());
     // Four colours (two bits) once moved to the palette's first entries, and the same ones after.
     EXPECT_EQ(code_sizes[0], 2);
@@ -171,5 +173,5 @@ TEST_F(GifFrames, AShortRecordingsPaletteIsAsLongAsItsCodesReach) {
     const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_GT(bytes.size(), 10u);
     EXPECT_EQ(bytes[10] & 0x87, 0x81);  // a global table of four entries
-    EXPECT_LT(bytes.size(), 768u);  // less than a palette of 256 alone
+    EXPECT_LT(bytes.size(), 768u);      // less than a palette of 256 alone
 }

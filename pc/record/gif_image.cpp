@@ -367,9 +367,10 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
             const std::uint8_t keep = std::uint8_t(clear);
             const std::uint8_t* piece = &piece_changed[std::size_t(y - top) * std::size_t(pieces)];
             std::uint8_t* run = &runs[std::size_t(k)];
+            std::uint8_t* coloured = &own[std::size_t(k)];
             for (int x0 = 0, q = 0; x0 < w; x0 += PIECE, ++q) {
                 const int n = std::min(PIECE, w - x0);
-                for (int x = x0; x < x0 + n; ++x) own[std::size_t(k + x)] = code8[v_now[x]];
+                for (int x = x0; x < x0 + n; ++x) coloured[x] = code8[v_now[x]];
                 if (!piece[q]) {
                     std::fill(out + x0, out + x0 + n, keep);
                     std::fill(run + x0, run + x0 + n, keep);

@@ -270,10 +270,10 @@ private:
     Frame blank_;
     bool have_blank_ = false;
     files::OutputFile out_;
-    static constexpr std::size_t HOLD_MAX = 64 * 1024;
+    static constexpr std::size_t HOLD_MAX = std::size_t(64) * 1024;
     bool holding_ = true;
     std::vector<std::uint8_t> held_;  // the file so far, while holding_
-    int global_bits_ = 1;              // the widest first code of an image in the global palette
+    int global_bits_ = 1;             // the widest first code of an image in the global palette
     GifFileType* gif_ = nullptr;
     bool failed_ = false;
     bool pending_valid_ = false;
