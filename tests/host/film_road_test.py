@@ -80,23 +80,24 @@ try:
         window_of("walk.mp4")
         shots = []
         # Inside the picture, clear of the page's bar above and the
-        # controls below, a second apart while the film plays.
-        for wait in (2.5, 1.0):
+        # controls below, a second apart while the film plays (showcase
+        # fades between its scenes: one shot may fall on a dark moment).
+        for wait in (2.0, 1.0, 1.0):
             time.sleep(wait)
             shot = os.path.join(work, f"screen-{len(shots)}.png")
             x("import", "-window", "root", "-crop", "700x500+150+200", shot)
             shots.append(shot)
         stats = [x("convert", s, "-colorspace", "gray", "-format", "%[fx:mean] %[fx:standard_deviation]", "info:")
                  for s in shots]
-        moved = subprocess.run(["compare", "-metric", "AE", shots[0], shots[1], "null:"], capture_output=True,
-                               text=True).stderr.split()[0]
+        moved = [subprocess.run(["compare", "-metric", "AE", a, b, "null:"], capture_output=True,
+                                text=True).stderr.split()[0] for a, b in zip(shots, shots[1:])]
     finally:
         browser.terminate()
         browser.wait(timeout=30)
-    deviation = float(stats[1].split()[1])
-    print(f"film: {watch}: chromium shows it playing: {moved} pixels changed in a second, the picture's grey "
-          f"mean and deviation {stats[1]}")
-    if float(moved) < 1000 or deviation < 0.02:
-        raise SystemExit(f"FAIL {watch}: the film does not play in chromium ({moved} pixels moved, {stats[1]})")
+    deviation = max(float(s.split()[1]) for s in stats)
+    print(f"film: {watch}: chromium shows it playing: {' and '.join(moved)} pixels changed a second apart, the "
+          f"pictures' grey mean and deviation {', '.join(stats)}")
+    if max(float(m) for m in moved) < 1000 or deviation < 0.02:
+        raise SystemExit(f"FAIL {watch}: the film does not play in chromium ({moved} pixels moved, {stats})")
 finally:
     server.terminate()
