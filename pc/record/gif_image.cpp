@@ -39,17 +39,12 @@ void changed_rect(const GifPicture& now, const GifPicture& before, const Colours
         const std::uint8_t* a = &now.index[std::size_t(y) * 320];
         const std::uint8_t* s = &before.index[std::size_t(y) * 320];
         int l = 0, r = 319;
-        if (same_palette) {
-            // Another entry of the same colour is no change on the screen.
-            if (std::memcmp(a, s, 320) == 0) continue;
-            while (l <= 319 && (a[l] == s[l] || colour[a[l]] == colour[s[l]])) ++l;
-            if (l > 319) continue;
-            while (a[r] == s[r] || colour[a[r]] == colour[s[r]]) --r;
-        } else {
-            while (l <= 319 && colour[a[l]] == was_colour[s[l]]) ++l;
-            if (l > 319) continue;
-            while (colour[a[r]] == was_colour[s[r]]) --r;
-        }
+        // By colour: another entry of the same colour is no change on the
+        // screen. With the same palette, equal rows are passed over at once.
+        if (same_palette && std::memcmp(a, s, 320) == 0) continue;
+        while (l <= 319 && colour[a[l]] == was_colour[s[l]]) ++l;
+        if (l > 319) continue;
+        while (colour[a[r]] == was_colour[s[r]]) --r;
         top = std::min(top, y);
         bottom = y;
         left = std::min(left, l);
@@ -256,8 +251,8 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
     // in its palette: each pixel's colour there.
     const Colours was_colour = before ? colours_of(before->rgb) : Colours{};
     int left = 0, top = 0, right = 319, bottom = 199;
-    // With the palette of the image before, a pixel's colour changes
-    // exactly where its index does (the quick test); else by its colour.
+    // With the palette of the image before, a pixel's colour can change
+    // only where its index does (the quick test, then its colour).
     const bool same_palette = before && now.rgb == before->rgb;
     if (before) changed_rect(now, *before, colour, was_colour, same_palette, left, top, right, bottom);
     const int w = right - left + 1, h = bottom - top + 1;
@@ -377,7 +372,7 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
                     continue;
                 }
                 for (int x = x0; x < x0 + n; ++x) {
-                    const std::uint8_t mine = code8[v_now[x]];
+                    const std::uint8_t mine = coloured[x];
                     out[x] = c[x] ? mine : keep;
                     run[x] = c[x] || (x > 0 && mine == run[x - 1]) ? mine : keep;
                 }
