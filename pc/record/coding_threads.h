@@ -1,7 +1,7 @@
 // Threads that code a recording's pictures while the PC goes on (GIF
 // images, PNG frames): each job's bytes come back by a future, and the one
-// that writes the file takes them in the order the jobs went in. One core is
-// left to the PC, at most four code; on a machine with a single core each
+// that writes the file takes them in the order the jobs went in. A core is
+// left to the PC where it can be, at most four code; on a single core each
 // job is done at once instead.
 #pragma once
 
@@ -17,7 +17,10 @@
 class CodingThreads {
 public:
     using Bytes = std::vector<std::uint8_t>;
-    CodingThreads();
+    // A coder for each core but one, and at least `at_least` (where the
+    // coding is more than the PC's own work, a coder sharing its core with
+    // the PC is better than the work waiting).
+    explicit CodingThreads(unsigned at_least = 1);
     ~CodingThreads();  // the jobs waiting are done first
     CodingThreads(const CodingThreads&) = delete;
     CodingThreads& operator=(const CodingThreads&) = delete;
@@ -28,6 +31,7 @@ public:
 
 private:
     void work();
+    static constexpr unsigned MAX_CODERS = 4;
 
     std::vector<std::thread> workers_;
     std::mutex mutex_;

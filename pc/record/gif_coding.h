@@ -24,5 +24,5 @@ public:
 private:
     static std::vector<std::uint8_t> code_now(const std::vector<std::uint8_t>& pixels, int width, int code_size);
 
-    CodingThreads threads_;
+    CodingThreads threads_{2};  // coding a GIF is about three times the program's own work
 };

@@ -21,6 +21,19 @@ Colours colours_of(const std::array<std::uint8_t, 768>& rgb) {
     return c;
 }
 
+std::uint64_t load8(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The 32 bytes at `a` and at `b` are the same (in line: a call to memcmp
+// for so few costs more than the comparison).
+bool same32(const std::uint8_t* a, const std::uint8_t* b) {
+    return ((load8(a) ^ load8(b)) | (load8(a + 8) ^ load8(b + 8)) | (load8(a + 16) ^ load8(b + 16)) |
+            (load8(a + 24) ^ load8(b + 24))) == 0;
+}
+
 // The bits of a code up to `top`, as an image's codes take them (two at least).
 int bits_for(int top) {
     int bits = 2;
@@ -40,11 +53,26 @@ void changed_rect(const GifPicture& now, const GifPicture& before, const Colours
         const std::uint8_t* s = &before.index[std::size_t(y) * 320];
         int l = 0, r = 319;
         // By colour: another entry of the same colour is no change on the
-        // screen. With the same palette, equal rows are passed over at once.
-        if (same_palette && std::memcmp(a, s, 320) == 0) continue;
-        while (l <= 319 && colour[a[l]] == was_colour[s[l]]) ++l;
-        if (l > 319) continue;
-        while (colour[a[r]] == was_colour[s[r]]) --r;
+        // screen. With the same palette, equal rows are passed over at once,
+        // and equal indices eight at a time from each end.
+        if (same_palette) {
+            if (std::memcmp(a, s, 320) == 0) continue;
+            while (l <= 319) {
+                if (l + 8 <= 320 && load8(a + l) == load8(s + l)) l += 8;
+                else if (a[l] == s[l] || colour[a[l]] == colour[s[l]]) ++l;
+                else break;
+            }
+            if (l > 319) continue;  // only entries of the same colour
+            for (;;) {              // stops at l at the latest
+                if (r >= 7 && load8(a + r - 7) == load8(s + r - 7)) r -= 8;
+                else if (a[r] == s[r] || colour[a[r]] == colour[s[r]]) --r;
+                else break;
+            }
+        } else {
+            while (l <= 319 && colour[a[l]] == was_colour[s[l]]) ++l;
+            if (l > 319) continue;
+            while (colour[a[r]] == was_colour[s[r]]) --r;
+        }
         top = std::min(top, y);
         bottom = y;
         left = std::min(left, l);
@@ -135,21 +163,28 @@ bool choose_palette(const GifPicture& now, const Colours& colour, const bool* us
     return true;
 }
 
-std::vector<std::uint8_t> coded(const std::vector<std::uint8_t>& pixels, int width, int code_size) {
+// `n` bytes of a buffer of this thread's, kept from one image to the next
+// (each image writes every byte it reads, so none is cleared).
+std::uint8_t* scratch(std::vector<std::uint8_t>& buffer, std::size_t n) {
+    if (buffer.size() < n) buffer.resize(n);
+    return buffer.data();
+}
+
+std::vector<std::uint8_t> coded(const std::uint8_t* pixels, std::size_t size, int width, int code_size) {
     thread_local GifLzw lzw;
     lzw.begin(code_size);
-    for (std::size_t at = 0; at < pixels.size(); at += std::size_t(width))
-        lzw.put(&pixels[at], int(std::min<std::size_t>(std::size_t(width), pixels.size() - at)));
+    for (std::size_t at = 0; at < size; at += std::size_t(width))
+        lzw.put(&pixels[at], int(std::min<std::size_t>(std::size_t(width), size - at)));
     return lzw.finish();
 }
 
 // How often a pixel differs from the one before it.
-std::size_t changes_along(const std::vector<std::uint8_t>& pixels) {
+std::size_t changes_along(const std::uint8_t* pixels, std::size_t size) {
     // Eight pixels at a time against the eight before them: a byte of the
     // difference that is zero is a pixel like the one before.
     constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full, ONES = 0x0101010101010101ull;
     std::size_t n = 0, i = 1;
-    for (; i + 8 <= pixels.size(); i += 8) {
+    for (; i + 8 <= size; i += 8) {
         std::uint64_t now, before;
         std::memcpy(&now, &pixels[i], 8);
         std::memcpy(&before, &pixels[i - 1], 8);
@@ -157,7 +192,7 @@ std::size_t changes_along(const std::vector<std::uint8_t>& pixels) {
         const std::uint64_t nonzero = (((d & LOW7) + LOW7) | d) >> 7 & ONES;  // 1 in each byte that is not zero
         n += std::size_t(nonzero * ONES >> 56);                               // their sum, in the top byte
     }
-    for (; i < pixels.size(); ++i) n += pixels[i] != pixels[i - 1];
+    for (; i < size; ++i) n += pixels[i] != pixels[i - 1];
     return n;
 }
 
@@ -256,7 +291,9 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
     const bool same_palette = before && now.rgb == before->rgb;
     if (before) changed_rect(now, *before, colour, was_colour, same_palette, left, top, right, bottom);
     const int w = right - left + 1, h = bottom - top + 1;
-    std::vector<std::uint8_t> changed(std::size_t(w) * std::size_t(h));
+    const std::size_t area = std::size_t(w) * std::size_t(h);
+    thread_local std::vector<std::uint8_t> changed_buffer, rect_buffer, runs_buffer, own_buffer, enlarged_buffer;
+    std::uint8_t* const changed = scratch(changed_buffer, area);
     // Pieces of a row where nothing changed are the most of a picture: a
     // piece's flag says whether any pixel in it did, so that only those
     // are looked at pixel by pixel, here and below.
@@ -276,7 +313,7 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
             if (!before) {
                 std::fill(c, c + n, std::uint8_t(1));
             } else if (same_palette) {
-                if (std::memcmp(a, v_was + x0, std::size_t(n)) == 0) {
+                if (n == PIECE ? same32(a, v_was + x0) : std::memcmp(a, v_was + x0, std::size_t(n)) == 0) {
                     std::fill(c, c + n, std::uint8_t(0));
                     used[256] = true;
                     continue;
@@ -326,14 +363,15 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
         image.width = kx * w;
         image.height = bottom_out - top_out + 1;
     }
-    auto enlarged = [&](const std::vector<std::uint8_t>& from) {
-        if (out_w == 320) return coded(from, w, code_size);
-        std::vector<std::uint8_t> pixels(std::size_t(image.width) * std::size_t(image.height));
+    auto enlarged = [&](const std::uint8_t* from) {
+        if (out_w == 320) return coded(from, area, w, code_size);
+        const std::size_t size = std::size_t(image.width) * std::size_t(image.height);
+        std::uint8_t* const pixels = scratch(enlarged_buffer, size);
         for (int y = top_out, k = 0; y <= bottom_out; ++y) {
             const std::uint8_t* row = &from[std::size_t(y * 200 / out_h - top) * std::size_t(w)];
             for (int x = 0; x < image.width; ++x, ++k) pixels[std::size_t(k)] = row[x / kx];
         }
-        return coded(pixels, image.width, code_size);
+        return coded(pixels, size, image.width, code_size);
     };
     // The image's pixels in the codes chosen, coded. Three ways with the
     // pixels left as they were: each the transparent code; in its own
@@ -346,11 +384,9 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
     auto code_image = [&]() {
         std::uint8_t code8[256];
         for (int i = 0; i < 256; ++i) code8[i] = std::uint8_t(code[i]);
-        std::vector<std::uint8_t> rect(std::size_t(w) * std::size_t(h)), runs, own;
-        if (clear >= 0) {
-            runs.resize(rect.size());
-            own.resize(rect.size());
-        }
+        std::uint8_t* const rect = scratch(rect_buffer, area);
+        std::uint8_t* const runs = clear >= 0 ? scratch(runs_buffer, area) : nullptr;
+        std::uint8_t* const own = clear >= 0 ? scratch(own_buffer, area) : nullptr;
         for (int y = top, k = 0; y <= bottom; ++y, k += w) {
             const std::uint8_t* v_now = &now.index[std::size_t(y) * 320 + std::size_t(left)];
             const std::uint8_t* c = &changed[std::size_t(k)];
@@ -379,15 +415,15 @@ void make_gif_image(const GifPicture& now, const GifPicture* before, const GifGl
             }
         }
         if (clear < 0) return enlarged(rect);
-        const std::vector<std::uint8_t>* ways[3] = {&rect, &runs, &own};
+        const std::uint8_t* ways[3] = {rect, runs, own};
         std::size_t changes[3];
-        for (int k = 0; k < 3; ++k) changes[k] = changes_along(*ways[k]);
+        for (int k = 0; k < 3; ++k) changes[k] = changes_along(ways[k], area);
         int order[3] = {0, 1, 2};
         std::stable_sort(order, order + 3, [&](int a, int b) { return changes[a] < changes[b]; });
-        std::vector<std::uint8_t> blocks = enlarged(*ways[order[0]]);
+        std::vector<std::uint8_t> blocks = enlarged(ways[order[0]]);
         const bool both_transparent = order[0] + order[1] == 1;  // the first two ways: much alike
         if (!both_transparent && changes[order[1]] * 20 < changes[order[0]] * 23)
-            shorter(blocks, enlarged(*ways[order[1]]));
+            shorter(blocks, enlarged(ways[order[1]]));
         return blocks;
     };
     image.blocks = code_image();

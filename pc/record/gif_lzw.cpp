@@ -3,10 +3,15 @@
 #include <algorithm>
 
 GifLzw::GifLzw()
-    : slots_(TABLE), run_length_(MAX_CODE + 1), run_pixel_(MAX_CODE + 1), run_code_(256), longest_run_(256) {}
+    : slots_(TABLE), run_length_(MAX_CODE + 1), run_pixel_(MAX_CODE + 1), run_code_(256), longest_run_(256) {
+    filled_.reserve(MAX_CODE + 1);
+}
 
 void GifLzw::clear_table() {
-    std::fill(slots_.begin(), slots_.end(), 0u);
+    // Only the slots filled since the last clear are emptied: most images
+    // fill a few hundred of the table's 65,536.
+    for (const std::uint32_t slot : filled_) slots_[slot] = 0;
+    filled_.clear();
     next_code_ = end_ + 1;
     bits_ = code_size_ + 1;
     for (int v = 0; v < clear_; ++v) {
@@ -70,6 +75,7 @@ void GifLzw::put(const std::uint8_t* pixels, int count) {
         } else {
             run_length_[std::size_t(next_code_)] = 0;  // a string that ends in another pixel is no run
             slots_[slot] = std::uint32_t(next_code_++) << 20 | key;
+            filled_.push_back(slot);
         }
         current_ = pixels[i++];
     }

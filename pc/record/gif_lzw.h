@@ -29,6 +29,7 @@ private:
     int code_size_ = 8, clear_ = 256, end_ = 257;
     // Each slot: the code (12 bits, never 0) above its key, prefix << 8 | pixel (20 bits); 0: empty.
     std::vector<std::uint32_t> slots_;
+    std::vector<std::uint32_t> filled_;  // the slots filled, to empty at a clear
     // For each code, the length of the run it stands for (0: not a run of
     // one pixel) and that pixel; for each pixel, its runs' codes by length
     // (from 1, the pixel itself) and how long the longest in the table is.

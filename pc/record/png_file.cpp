@@ -291,15 +291,20 @@ public:
             const RecordSize size = size_;
             const bool crt = crt_;
             next.file = coding_.run([frame, size, crt] { return code_indexed(*frame, size, true, crt); });
+            ++coding_now_;
         }
         queued_version_ = f.picture_version;
         have_version_ = true;
         pending_.push_back(std::move(next));
-        while (!failed_ && pending_.size() > coding_.capacity()) write_first();
+        // Frames wait to be written while the coders have work enough
+        // (a repeated frame waits too, costing only its name: 6 of razir's
+        // 7 frames are repeats, and waiting on them kept the coders idle).
+        while (!failed_ && (coding_now_ > coding_.capacity() || pending_.size() > MAX_WAITING)) write_first();
     }
     void finish() override {
         while (!failed_ && !pending_.empty()) write_first();
         pending_.clear();
+        coding_now_ = 0;
         // A run that failed before its first frame leaves no folder it made
         // (rmdir removes only an empty one).
         if (failed_ && made_ && previous_.empty()) ::rmdir(folder_.c_str());
@@ -325,6 +330,7 @@ private:
     void write_first() {
         Pending p = std::move(pending_.front());
         pending_.pop_front();
+        if (p.file.valid()) --coding_now_;
         if (p.file.valid()) last_file_ = p.file.get();
         else if (!previous_.empty() && link_previous(p.name.c_str())) return;
         files::OutputFile out;
@@ -334,6 +340,7 @@ private:
             std::fprintf(stderr, "tredici: could not write %s; no more frames are recorded\n", error.c_str());
             failed_ = true;
             pending_.clear();
+            coding_now_ = 0;
             return;
         }
         struct stat st;
@@ -374,6 +381,8 @@ private:
     std::uint64_t queued_version_ = 0;
     bool have_version_ = false;
     std::deque<Pending> pending_;
+    std::size_t coding_now_ = 0;  // the frames of pending_ given to the coders
+    static constexpr std::size_t MAX_WAITING = 256;
     int dirfd_ = -1;
     RecordSize size_;
     bool crt_;
