@@ -1,9 +1,11 @@
 #include "tests/run_program.h"
 
+#include <atomic>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 std::string slurp(const std::string& path) {
@@ -22,7 +24,12 @@ ProgramRun run_program(const std::string& binary, const std::string& folder, con
     // A program that never ends is a failure, not a stuck test run.
     cmd += " timeout -s KILL 120 '" + binary + "'";
     for (auto& a : args) cmd += " '" + a + "'";
-    cmd += " >'" + folder + "/.out' 2>'" + folder + "/.err' </dev/null";
+    // Its output in files of this call's own: tests run side by side, and
+    // many run their programs in the same folder.
+    static std::atomic<int> calls{0};
+    const std::string out = folder + "/.out-" + std::to_string(getpid()) + "-" + std::to_string(++calls);
+    const std::string err = out + ".err";
+    cmd += " >'" + out + "' 2>'" + err + "' </dev/null";
     ProgramRun r;
     int raw = std::system(cmd.c_str());
     // The shell reports a signal that ended the program as 128 + its number.
@@ -32,7 +39,9 @@ ProgramRun run_program(const std::string& binary, const std::string& folder, con
         r.signal = r.status - 128;
         r.status = -1;
     }
-    r.out = slurp(folder + "/.out");
-    r.err = slurp(folder + "/.err");
+    r.out = slurp(out);
+    r.err = slurp(err);
+    std::remove(out.c_str());
+    std::remove(err.c_str());
     return r;
 }
