@@ -35,20 +35,22 @@ __attribute__((target("avx2"))) inline __m256i skipping32(const byte* d, const b
     return _mm256_blendv_epi8(sv, dv, keep);
 }
 
-__attribute__((target("avx2"))) void rows_skipping_avx2(byte* d, const byte* s, std::uint32_t w, std::uint32_t h,
-                                                        byte skip) {
+// A row's vectors, then (where `Half`) one of 16 bytes, then the rest a byte
+// at a time: stores that never overlap, so a later load of these bytes is
+// never held up. The width picks the loop: one without the half step is
+// shorter per row (the sprites' 33 bytes: a tenth), one with it spares
+// up to 31 single bytes.
+template <bool Half>
+__attribute__((target("avx2"))) void rows_skipping_avx2(byte* d, const byte* s, int w, int h, byte skip) {
     const __m256i pattern = _mm256_set1_epi8(char(skip));
-    const __m128i pattern16 = _mm_set1_epi8(char(skip));
-    for (std::uint32_t row = 0; row < h; ++row, d += 320, s += 320) {
-        // Whole vectors, then the rest a byte at a time: stores that never
-        // overlap, so a later load of these bytes is never held up.
-        std::uint32_t i = 0;
+    for (int row = 0; row < h; ++row, d += 320, s += 320) {
+        int i = 0;
         for (; i + 32 <= w; i += 32)
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), skipping32(d + i, s + i, pattern));
-        if (i + 16 <= w) {
-            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-            __m128i keep = _mm_cmpeq_epi8(sv, pattern16);
+        if (Half) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            const __m128i keep = _mm_cmpeq_epi8(sv, _mm256_castsi256_si128(pattern));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_blendv_epi8(sv, dv, keep));
             i += 16;
         }
@@ -57,7 +59,13 @@ __attribute__((target("avx2"))) void rows_skipping_avx2(byte* d, const byte* s, 
     }
 }
 
-void rows_skipping_sse2(byte* d, const byte* s, std::uint32_t w, std::uint32_t h, byte skip) {
+__attribute__((target("avx2"))) void rows_skipping_avx2(byte* d, const byte* s, std::uint32_t w, std::uint32_t h,
+                                                        byte skip) {
+    if (w % 32 >= 16) rows_skipping_avx2<true>(d, s, int(w), int(h), skip);
+    else rows_skipping_avx2<false>(d, s, int(w), int(h), skip);
+}
+
+[[gnu::noinline]] void rows_skipping_sse2(byte* d, const byte* s, std::uint32_t w, std::uint32_t h, byte skip) {
     const __m128i pattern = _mm_set1_epi8(char(skip));
     auto at = [&](const byte* dd, const byte* ss) {
         __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ss));
@@ -117,6 +125,13 @@ inline void forward_copy_skipping(byte* d, const byte* s, std::uint32_t n, byte 
     }
 }
 
+// Out of line, as the vector paths are: the common case's checks before
+// them then need few registers.
+[[gnu::noinline]] void rows_skipping(byte* to, const byte* from, std::uint32_t w, std::uint32_t h, byte skip) {
+    for (std::uint32_t row = 0; row < h; ++row)
+        forward_copy_skipping(to + std::size_t(row) * 320, from + std::size_t(row) * 320, w, skip);
+}
+
 // The common case, done row by row without looking at each row's ends: no
 // position wraps and the rectangles' bytes do not meet.
 template <bool Transparent>
@@ -149,23 +164,15 @@ bool fast_blit(byte* dest, const byte* src, std::uint32_t w, std::uint32_t h, st
         return true;
     }
 #endif
-    for (std::uint32_t row = 0; row < h; ++row)
-        forward_copy_skipping(to + std::size_t(row) * 320, from + std::size_t(row) * 320, w, skip);
+    rows_skipping(to, from, w, h, skip);
     return true;
 }
 
+// The general case: stretches up to where a position wraps or the row ends.
+// Out of line, so that the common case above is not weighed down by it.
 template <bool Transparent>
-void blit(byte* dest, const byte* src, std::int16_t w, std::int16_t h, std::int16_t x, std::int16_t y,
-          std::int16_t xdest, std::int16_t ydest, byte skip) {
-    width = std::uint16_t(w);
-    height = std::uint16_t(h);
-    std::uint16_t s = std::uint16_t(y * 320 + x);
-    std::uint16_t d = std::uint16_t(ydest * 320 + xdest);
-    // The product in 16 bits, as the machine formed it (never a signed overflow).
-    std::uint32_t remaining = std::uint16_t(std::uint32_t(width) * std::uint32_t(height));
-    if (remaining > 0 && remaining == std::uint32_t(width) * height &&
-        fast_blit<Transparent>(dest, src, width, height, s, d, skip))
-        return;
+[[gnu::noinline]] void blit_wrapping(byte* dest, const byte* src, std::uint32_t remaining, std::uint16_t s,
+                                     std::uint16_t d, byte skip) {
     std::uint16_t pw = 0;
     while (remaining > 0) {
         if (pw == width) {
@@ -182,6 +189,21 @@ void blit(byte* dest, const byte* src, std::int16_t w, std::int16_t h, std::int1
         d = std::uint16_t(d + run);
         remaining -= run;
     }
+}
+
+template <bool Transparent>
+void blit(byte* dest, const byte* src, std::int16_t w, std::int16_t h, std::int16_t x, std::int16_t y,
+          std::int16_t xdest, std::int16_t ydest, byte skip) {
+    width = std::uint16_t(w);
+    height = std::uint16_t(h);
+    const std::uint16_t s = std::uint16_t(y * 320 + x);
+    const std::uint16_t d = std::uint16_t(ydest * 320 + xdest);
+    // The product in 16 bits, as the machine formed it (never a signed overflow).
+    const std::uint32_t remaining = std::uint16_t(std::uint32_t(width) * std::uint32_t(height));
+    if (remaining > 0 && remaining == std::uint32_t(width) * height &&
+        fast_blit<Transparent>(dest, src, width, height, s, d, skip))
+        return;
+    blit_wrapping<Transparent>(dest, src, remaining, s, d, skip);
 }
 
 }  // namespace

@@ -18,23 +18,20 @@ VectorPath detect() {
 #endif
 }
 
-VectorPath& chosen() {
-    static VectorPath p = best_vector_path();
-    return p;
-}
-
 }  // namespace
+
+// Set before main (nothing asks for a path while the program's statics are
+// made; one that did would get the portable loops, which agree with all).
+VectorPath vector_paths_detail::chosen = best_vector_path();
 
 VectorPath best_vector_path() {
     static const VectorPath best = detect();
     return best;
 }
 
-VectorPath vector_path() { return chosen(); }
-
 VectorPath use_vector_path(VectorPath p) {
-    chosen() = std::min(p, best_vector_path());
-    return chosen();
+    vector_paths_detail::chosen = std::min(p, best_vector_path());
+    return vector_paths_detail::chosen;
 }
 
 const char* vector_path_name(VectorPath p) {
