@@ -314,6 +314,7 @@ BENCHMARK(BM_fade_out);
 __attribute__((target("avx2"))) void fade_reference_avx2(std::uint8_t* pal) {
     const __m256i one = _mm256_set1_epi8(1);
     for (int volte = 0; volte < 64; ++volte)
+#pragma GCC unroll 24
         for (int i = 0; i < 768; i += 32) {
             auto* at = reinterpret_cast<__m256i*>(pal + i);
             _mm256_storeu_si256(at, _mm256_subs_epu8(_mm256_loadu_si256(at), one));

@@ -140,6 +140,7 @@ public:
     // said, and the process ends with status 1 without calling it again.
     [[noreturn]] void display_lost(const std::string& why);
 
+    bool tracing() const { return tracing_; }
     // A port or interrupt call, for the trace a test may ask for.
     void record(pc_trace::Event e) {
         if (tracing_) record_now(e);  // the check stays in line

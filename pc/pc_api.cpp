@@ -52,11 +52,34 @@ namespace {
 // charged together (nothing sees the clock between); that one goes through
 // the port, as the program's own would; the rest directly again where
 // they are quiet.
-template <class Call>
-void entry_across(Machine& m, int n, Call call) {
+//
+// Untraced, quicker and the same: what happens then (a picture taken, the
+// keys, a look at the host's clock) sees of the DAC only its entries and
+// the mask, and an entry changes only at its last call (the first sets the
+// mask to FFh). So the mask is set where a call before did it, call k
+// enters the machine as its port call would, and `whole()` does the entry
+// on the adapter at once, the calls after k charged, where they are quiet.
+template <class Call, class Whole>
+void entry_across(Machine& m, int n, Call call, Whole whole) {
     int k = 0;
-    for (const std::uint64_t quiet = m.quiet_calls(); k < n && std::uint64_t(k) < quiet; ++k) call(k, true);
-    m.charge_quiet(std::uint64_t(k));
+    if (!m.tracing()) {
+        k = int(std::min<std::uint64_t>(m.quiet_calls(), std::uint64_t(n - 1)));
+        if (k > 0) m.vga.out(Vga::MASK, 0xFF);
+        m.charge_quiet(std::uint64_t(k));
+        m.enter();
+        if (m.quiet_calls() >= std::uint64_t(n - 1 - k)) {
+            whole();
+            m.charge_quiet(std::uint64_t(n - 1 - k));
+            return;
+        }
+        // Something happens again within the entry: the calls so far
+        // (call k's own work too) on the adapter, the rest one by one.
+        for (int j = 0; j <= k; ++j) call(j, true);
+        ++k;
+    } else {
+        for (const std::uint64_t quiet = m.quiet_calls(); k < n && std::uint64_t(k) < quiet; ++k) call(k, true);
+        m.charge_quiet(std::uint64_t(k));
+    }
     while (k < n) {
         call(k++, false);
         if (m.quiet_calls() >= std::uint64_t(n - k)) {
@@ -80,12 +103,15 @@ void pc_dac_write_entries(std::uint8_t first, const std::uint8_t* rgb, int count
         // Mask, write index, three components.
         const std::uint8_t i = std::uint8_t(first + done);
         const std::uint8_t* c = rgb + 3 * std::size_t(done);
-        entry_across(m, 5, [&](int k, bool direct) {
-            const std::uint16_t port = k == 0 ? Vga::MASK : k == 1 ? Vga::WRITE_INDEX : Vga::DATA;
-            const std::uint8_t v = k == 0 ? 0xFF : k == 1 ? i : c[k - 2];
-            if (direct) m.vga.out(port, v);
-            else outp(port, v);
-        });
+        entry_across(
+            m, 5,
+            [&](int k, bool direct) {
+                const std::uint16_t port = k == 0 ? Vga::MASK : k == 1 ? Vga::WRITE_INDEX : Vga::DATA;
+                const std::uint8_t v = k == 0 ? 0xFF : k == 1 ? i : c[k - 2];
+                if (direct) m.vga.out(port, v);
+                else outp(port, v);
+            },
+            [&] { m.vga.write_entries(i, c, 1); });
         ++done;
     }
 }
@@ -103,20 +129,23 @@ void pc_dac_fade_entries(std::uint8_t first, int count) {
         // Mask, read index, three reads; mask, write index, three writes of each one less.
         const std::uint8_t i = std::uint8_t(first + done);
         std::uint8_t c[3];
-        entry_across(m, 10, [&](int k, bool direct) {
-            if (k >= 2 && k <= 4) {
-                const std::uint8_t v = direct ? m.vga.in(Vga::DATA) : inp(Vga::DATA);
-                c[k - 2] = std::uint8_t(v - (v != 0));
-                return;
-            }
-            const std::uint16_t port = k == 0 || k == 5 ? Vga::MASK
-                                       : k == 1         ? Vga::READ_INDEX
-                                       : k == 6         ? Vga::WRITE_INDEX
-                                                        : Vga::DATA;
-            const std::uint8_t v = k == 0 || k == 5 ? 0xFF : k == 1 || k == 6 ? i : c[k - 7];
-            if (direct) m.vga.out(port, v);
-            else outp(port, v);
-        });
+        entry_across(
+            m, 10,
+            [&](int k, bool direct) {
+                if (k >= 2 && k <= 4) {
+                    const std::uint8_t v = direct ? m.vga.in(Vga::DATA) : inp(Vga::DATA);
+                    c[k - 2] = std::uint8_t(v - (v != 0));
+                    return;
+                }
+                const std::uint16_t port = k == 0 || k == 5 ? Vga::MASK
+                                           : k == 1         ? Vga::READ_INDEX
+                                           : k == 6         ? Vga::WRITE_INDEX
+                                                            : Vga::DATA;
+                const std::uint8_t v = k == 0 || k == 5 ? 0xFF : k == 1 || k == 6 ? i : c[k - 7];
+                if (direct) m.vga.out(port, v);
+                else outp(port, v);
+            },
+            [&] { m.vga.fade_entries(i, 1); });
         ++done;
     }
 }

@@ -113,11 +113,14 @@ void Vga::fade_entries(std::uint8_t first, int count) {
     // The latch: the last entry as it will be, worked out before (reading it
     // back just after the vector stores would wait on them).
     const std::uint8_t last = std::uint8_t(first + count - 1);
-    const int last_visits = std::min((count - 1) / 256 + 1, 64);
-    auto faded_last = dac_[last];
-    for (auto& v : faded_last) v = std::uint8_t(v > last_visits ? v - last_visits : 0);
-    subtract_visits(reinterpret_cast<std::uint8_t*>(&dac_), first, count / 256, count % 256);
-    set_latch(faded_last);
+    // In registers: bytes stored one by one and read back as a word wait on
+    // the stores.
+    const unsigned last_visits = unsigned(std::min((count - 1) / 256 + 1, 64));
+    auto faded = [last_visits](unsigned v) { return v > last_visits ? v - last_visits : 0u; };
+    const unsigned r = faded(dac_[last][0]), g = faded(dac_[last][1]), b = faded(dac_[last][2]);
+    if (count == 1) dac_[last] = {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)};  // not worth a pass
+    else subtract_visits(reinterpret_cast<std::uint8_t*>(&dac_), first, count / 256, count % 256);
+    latch_ = r | g << 8 | b << 16;
     mask_ = 0xFF;
     read_index_ = std::uint8_t(last + 1);
     read_step_ = 0;
