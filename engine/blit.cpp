@@ -150,18 +150,17 @@ bool fast_blit(byte* dest, const byte* src, std::uint32_t w, std::uint32_t h, st
         return true;
     }
 #ifdef __SSE2__
-    const VectorPath path = vector_path();
-    if (w >= 16 && path == VectorPath::Avx512) {
-        rows_skipping_avx512(to, from, w, h, skip);
-        return true;
-    }
-    if (w >= 32 && path >= VectorPath::Avx2) {
-        rows_skipping_avx2(to, from, w, h, skip);
-        return true;
-    }
-    if (w >= 16 && path >= VectorPath::Sse2) {
-        rows_skipping_sse2(to, from, w, h, skip);
-        return true;
+    switch (vector_path()) {
+    case VectorPath::Avx512:
+        if (w >= 16) return rows_skipping_avx512(to, from, w, h, skip), true;
+        [[fallthrough]];
+    case VectorPath::Avx2:
+        if (w >= 32) return rows_skipping_avx2(to, from, w, h, skip), true;
+        [[fallthrough]];
+    case VectorPath::Sse2:
+        if (w >= 16) return rows_skipping_sse2(to, from, w, h, skip), true;
+        break;
+    case VectorPath::Portable: break;
     }
 #endif
     rows_skipping(to, from, w, h, skip);
@@ -198,12 +197,11 @@ void blit(byte* dest, const byte* src, std::int16_t w, std::int16_t h, std::int1
     height = std::uint16_t(h);
     const std::uint16_t s = std::uint16_t(y * 320 + x);
     const std::uint16_t d = std::uint16_t(ydest * 320 + xdest);
-    // The product in 16 bits, as the machine formed it (never a signed overflow).
-    const std::uint32_t remaining = std::uint16_t(std::uint32_t(width) * std::uint32_t(height));
-    if (remaining > 0 && remaining == std::uint32_t(width) * height &&
-        fast_blit<Transparent>(dest, src, width, height, s, d, skip))
-        return;
-    blit_wrapping<Transparent>(dest, src, remaining, s, d, skip);
+    // The product in 16 bits, as the machine formed it (never a signed
+    // overflow); the common case is the one where it did not wrap, nor is 0.
+    const std::uint32_t area = std::uint32_t(width) * std::uint32_t(height);
+    if (area - 1 < 0xFFFFu && fast_blit<Transparent>(dest, src, width, height, s, d, skip)) return;
+    blit_wrapping<Transparent>(dest, src, std::uint16_t(area), s, d, skip);
 }
 
 }  // namespace
