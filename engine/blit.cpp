@@ -41,7 +41,7 @@ __attribute__((target("avx2"))) inline __m256i skipping32(const byte* d, const b
 // shorter per row (the sprites' 33 bytes: a tenth), one with it spares
 // up to 31 single bytes.
 template <bool Half>
-__attribute__((target("avx2"))) void rows_skipping_avx2(byte* d, const byte* s, int w, int h, byte skip) {
+__attribute__((target("avx2"), noinline)) void rows_skipping_avx2(byte* d, const byte* s, int w, int h, byte skip) {
     const __m256i pattern = _mm256_set1_epi8(char(skip));
     for (int row = 0; row < h; ++row, d += 320, s += 320) {
         int i = 0;
@@ -57,12 +57,6 @@ __attribute__((target("avx2"))) void rows_skipping_avx2(byte* d, const byte* s, 
         for (; i < w; ++i)
             if (s[i] != skip) d[i] = s[i];
     }
-}
-
-__attribute__((target("avx2"))) void rows_skipping_avx2(byte* d, const byte* s, std::uint32_t w, std::uint32_t h,
-                                                        byte skip) {
-    if (w % 32 >= 16) rows_skipping_avx2<true>(d, s, int(w), int(h), skip);
-    else rows_skipping_avx2<false>(d, s, int(w), int(h), skip);
 }
 
 [[gnu::noinline]] void rows_skipping_sse2(byte* d, const byte* s, std::uint32_t w, std::uint32_t h, byte skip) {
@@ -155,7 +149,11 @@ bool fast_blit(byte* dest, const byte* src, std::uint32_t w, std::uint32_t h, st
         if (w >= 16) return rows_skipping_avx512(to, from, w, h, skip), true;
         [[fallthrough]];
     case VectorPath::Avx2:
-        if (w >= 32) return rows_skipping_avx2(to, from, w, h, skip), true;
+        if (w >= 32) {
+            if (w % 32 >= 16) rows_skipping_avx2<true>(to, from, int(w), int(h), skip);
+            else rows_skipping_avx2<false>(to, from, int(w), int(h), skip);
+            return true;
+        }
         [[fallthrough]];
     case VectorPath::Sse2:
         if (w >= 16) return rows_skipping_sse2(to, from, w, h, skip), true;
