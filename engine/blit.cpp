@@ -38,8 +38,8 @@ __attribute__((target("avx2"))) inline __m256i skipping32(const byte* d, const b
 // A row's vectors, then (where `Half`) one of 16 bytes, then the rest a byte
 // at a time: stores that never overlap, so a later load of these bytes is
 // never held up. The width picks the loop: one without the half step is
-// shorter per row (the sprites' 33 bytes: a tenth), one with it spares
-// up to 31 single bytes.
+// shorter per row (the sprites' 33 bytes: a tenth), one with it does 16
+// of up to 31 last bytes at once.
 template <bool Half>
 __attribute__((target("avx2"), noinline)) void rows_skipping_avx2(byte* d, const byte* s, int w, int h, byte skip) {
     const __m256i pattern = _mm256_set1_epi8(char(skip));

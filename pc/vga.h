@@ -19,6 +19,7 @@ public:
 
     // In line: palette work is port writes by the thousand.
     void out(std::uint16_t port, std::uint8_t value) {
+        if (port == DATA) return write_data(value);  // the most of them: tested first
         // clang-format off
         switch (port) {
         case MASK: mask_ = value; break;
@@ -32,27 +33,25 @@ public:
             read_step_ = 0;
             reading_ = true;
             break;
-        case DATA:
-        {
-            // The DAC keeps six bits of each component, as the hardware does.
-            const unsigned at = 8 * unsigned(write_step_);
-            const std::uint32_t latch = (latch_ & ~(0xFFu << at)) | std::uint32_t(value & 0x3F) << at;
-            latch_ = latch;
-            if (++write_step_ == 3) {
-                // From the register, not from the latch's bytes just stored.
-                auto& e = dac_[write_index_];
-                e[0] = std::uint8_t(latch);
-                e[1] = std::uint8_t(latch >> 8);
-                e[2] = std::uint8_t(latch >> 16);
-                rgb_stale_ = true;
-                ++write_index_;
-                write_step_ = 0;
-            }
-            break;
-        }
         default: break;
         }
         // clang-format on
+    }
+    void write_data(std::uint8_t value) {
+        // The DAC keeps six bits of each component, as the hardware does.
+        const unsigned at = 8 * unsigned(write_step_);
+        const std::uint32_t latch = (latch_ & ~(0xFFu << at)) | std::uint32_t(value & 0x3F) << at;
+        latch_ = latch;
+        if (++write_step_ == 3) {
+            // From the register, not from the latch's bytes just stored.
+            auto& e = dac_[write_index_];
+            e[0] = std::uint8_t(latch);
+            e[1] = std::uint8_t(latch >> 8);
+            e[2] = std::uint8_t(latch >> 16);
+            rgb_stale_ = true;
+            ++write_index_;
+            write_step_ = 0;
+        }
     }
     // The DAC in bulk, each entry as its port writes leave it and the
     // registers as the last of them leaves them:
