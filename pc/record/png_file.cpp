@@ -5,13 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/output_file.h"
@@ -262,8 +266,10 @@ private:
 // Every frame into one folder, which the run owns: each is written by name
 // inside the folder's own descriptor, so a link planted at a frame's name is
 // replaced, never followed, and the folder's path may change meanwhile. The
-// frames are coded on the coding threads and written here in order, a few
-// behind; the first that cannot be written is said, and no later one is.
+// frames are coded on the coding threads and written in order on a thread
+// of the folder's own, a few behind (the PC's thread, which runs the
+// program, was the one busy throughout with the files' names); the first
+// that cannot be written is said, and no later one is.
 class PngFramesRecorder : public pc_host::Recorder {
 public:
     PngFramesRecorder(std::string folder, RecordSize size, bool crt)
@@ -278,7 +284,7 @@ public:
     void present(const Frame& f) override {
         // Each file is what its retrace showed; the picture left at the end
         // belongs to no retrace (the last frame, --png, has it).
-        if (f.mode != 0x13 || !f.at_retrace || failed_) return;
+        if (f.mode != 0x13 || !f.at_retrace || failed_ || closing_) return;
         if (dirfd_ < 0 && !open_folder()) return;
         Pending next;
         char name[32];
@@ -291,18 +297,32 @@ public:
             const RecordSize size = size_;
             const bool crt = crt_;
             next.file = coding_.run([frame, size, crt] { return code_indexed(*frame, size, true, crt); });
-            ++coding_now_;
         }
         queued_version_ = f.picture_version;
         have_version_ = true;
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (next.file.valid()) ++coding_now_;
         pending_.push_back(std::move(next));
+        wake_writer_.notify_one();
         // Frames wait to be written while the coders have work enough
         // (a repeated frame waits too, costing only its name: 6 of razir's
         // 7 frames are repeats, and waiting on them kept the coders idle).
-        while (!failed_ && (coding_now_ > coding_.capacity() || pending_.size() > MAX_WAITING)) write_first();
+        auto room = [this] { return failed_ || (coding_now_ <= coding_.capacity() && pending_.size() <= MAX_WAITING); };
+        if (writer_.joinable()) room_.wait(lock, room);
+        else
+            while (!room()) write_next(lock);
     }
     void finish() override {
-        while (!failed_ && !pending_.empty()) write_first();
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            closing_ = true;
+        }
+        wake_writer_.notify_one();
+        if (writer_.joinable()) writer_.join();  // every frame written, or the first that could not be
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            while (!failed_ && !pending_.empty()) write_next(lock);
+        }
         pending_.clear();
         coding_now_ = 0;
         // A run that failed before its first frame leaves no folder it made
@@ -320,33 +340,62 @@ private:
 
     bool open_folder() {
         dirfd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dirfd_ >= 0) return true;
-        std::fprintf(stderr, "tredici: could not write %s: %s; no frames are recorded\n",
-                     files::quoted(folder_).c_str(), std::strerror(errno));
-        failed_ = true;
-        return false;
+        if (dirfd_ < 0) {
+            std::fprintf(stderr, "tredici: could not write %s: %s; no frames are recorded\n",
+                         files::quoted(folder_).c_str(), std::strerror(errno));
+            failed_ = true;
+            return false;
+        }
+        // A thread of its own where there is a core for it beside the PC's
+        // and a coder's; else the PC's thread writes (on two cores, three
+        // threads took longer than two).
+        if (CodingThreads::cores() >= 3) writer_ = std::thread([this] { write_all(); });
+        return true;
     }
 
-    void write_first() {
+    // The writer's thread: the frames in order, until the run ends or one
+    // cannot be written.
+    void write_all() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (!failed_) {
+            wake_writer_.wait(lock, [this] { return closing_ || !pending_.empty(); });
+            if (pending_.empty()) return;  // the run's end, every frame written
+            write_next(lock);
+        }
+    }
+
+    // The first frame waiting, written with the lock let go meanwhile.
+    void write_next(std::unique_lock<std::mutex>& lock) {
         Pending p = std::move(pending_.front());
         pending_.pop_front();
         if (p.file.valid()) --coding_now_;
+        room_.notify_one();
+        lock.unlock();
+        const bool written = write(p);
+        lock.lock();
+        if (!written) {
+            failed_ = true;
+            pending_.clear();
+            coding_now_ = 0;
+            room_.notify_all();
+        }
+    }
+
+    bool write(Pending& p) {
         if (p.file.valid()) last_file_ = p.file.get();
-        else if (!previous_.empty() && link_previous(p.name.c_str())) return;
+        else if (!previous_.empty() && link_previous(p.name.c_str())) return true;
         files::OutputFile out;
         out.open_in(dirfd_, folder_, p.name);
         std::string error;
         if (!write_bytes(out, last_file_, error)) {
             std::fprintf(stderr, "tredici: could not write %s; no more frames are recorded\n", error.c_str());
-            failed_ = true;
-            pending_.clear();
-            coding_now_ = 0;
-            return;
+            return false;
         }
         struct stat st;
         if (::fstatat(dirfd_, p.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) st = {};
         previous_ = p.name;
         previous_inode_ = st.st_ino;
+        return true;
     }
 
     // `name` as a second name of the frame written last, only while that
@@ -380,14 +429,19 @@ private:
     Bytes last_file_;  // the bytes of the picture written last, for a link that cannot be made
     std::uint64_t queued_version_ = 0;
     bool have_version_ = false;
-    std::deque<Pending> pending_;
-    std::size_t coding_now_ = 0;  // the frames of pending_ given to the coders
-    static constexpr std::size_t MAX_WAITING = 256;
     int dirfd_ = -1;
     RecordSize size_;
     bool crt_;
-    bool failed_ = false;
-    bool made_ = false;     // the folder was not there before this run
+    bool made_ = false;  // the folder was not there before this run
+    // Between the PC's thread and the writer's.
+    std::mutex mutex_;
+    std::condition_variable wake_writer_, room_;
+    std::deque<Pending> pending_;
+    std::size_t coding_now_ = 0;  // the frames of pending_ given to the coders
+    static constexpr std::size_t MAX_WAITING = 256;
+    bool closing_ = false;
+    std::atomic<bool> failed_{false};
+    std::thread writer_;
     CodingThreads coding_;  // last: its threads end before what they code for
 };
 
