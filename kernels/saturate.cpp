@@ -57,11 +57,14 @@ std::size_t subtract_sse2(std::uint8_t* b, std::size_t n, std::uint8_t k) {
 // arithmetic, below `rest`).
 __attribute__((target("avx2"))) void visits_avx2(std::uint8_t* dac, std::uint8_t first, std::uint8_t base, int rest) {
     const __m256i from = _mm256_set1_epi8(char(first)), last = _mm256_set1_epi8(char(rest - 1)),
-                  k = _mm256_set1_epi8(char(base)), one = _mm256_set1_epi8(1);
+                  k = _mm256_set1_epi8(char(base));
+    // Unrolled: as a loop its speed depended on where the build put it.
+#pragma GCC unroll 24
     for (int i = 0; i < 768; i += 32) {
         const __m256i d = _mm256_sub_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(ENTRY_OF.of + i)), from);
         __m256i by = k;
-        if (rest > 0) by = _mm256_add_epi8(by, _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_min_epu8(d, last), d), one));
+        // The comparison's all-ones bytes are -1: subtracted, one more visit.
+        if (rest > 0) by = _mm256_sub_epi8(by, _mm256_cmpeq_epi8(_mm256_min_epu8(d, last), d));
         auto* at = reinterpret_cast<__m256i*>(dac + i);
         _mm256_storeu_si256(at, _mm256_subs_epu8(_mm256_loadu_si256(at), by));
     }
