@@ -208,12 +208,19 @@ private:
     // A moment is counted at every look at the clock and every pump of the
     // display: the log's records are placed by them.
     void boot_log(const Settings& s);
-    void next_moment();
+    void next_moment() {  // in line: at every retrace; a replay checks the log
+        ++moment_;
+        if (replaying()) follow_moment();
+    }
+    void follow_moment();
     std::uint64_t look_at_clock();      // the real clock's retraces so far, at a look
     bool status_phase();                // in the retrace at this status read (real clock)
     bool polled_long(std::uint64_t t);  // status reads in a row taken as a wait (real clock)
     bool sleeps_to_edge(std::uint64_t edge, std::uint64_t t);
-    void push_scheduled_keys(std::uint64_t number);
+    void push_scheduled_keys(std::uint64_t number) {  // in line: most retraces have none
+        if (replaying() || (next_key_ < key_frames_.size() && key_frames_[next_key_] <= number)) push_keys_due(number);
+    }
+    void push_keys_due(std::uint64_t number);
     bool replayed_input();                   // the recorded input into the devices; true: a close
     void pump_replay_display();              // the person's display during a replay: pause, close
     void checkpoint(std::uint64_t number);   // the picture's hash, every so many retraces

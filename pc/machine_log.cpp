@@ -210,9 +210,7 @@ void Machine::log(Kind kind, std::uint64_t a, std::uint64_t b, std::int64_t x, s
     if (recording()) log_out_->add(Record(kind, moment_, a, b, x, y));
 }
 
-void Machine::next_moment() {
-    ++moment_;
-    if (!replaying()) return;
+void Machine::follow_moment() {
     const Record& r = replay_->next();
     if (r.moment >= moment_) return;
     // The recorded run had this at a moment this one has passed.
@@ -293,7 +291,7 @@ std::uint64_t Machine::exact_time() {
     return t;
 }
 
-void Machine::push_scheduled_keys(std::uint64_t number) {
+void Machine::push_keys_due(std::uint64_t number) {
     if (replaying())
         while (const Record* r = replay_->take(Kind::Key, moment_))
             keyboard.push(std::uint8_t(r->a), std::uint8_t(r->b));
