@@ -87,14 +87,12 @@ void Machine::record_now(pc_trace::Event e) {
     event_dots_.push_back(clock.now());
 }
 
-void Machine::check_signals() {
-    if (int sig = ending::pending()) {
-        // Asked to end: everything as at a normal end, then the same signal.
-        ending::mark_ending();
-        finish();
-        std::fflush(nullptr);
-        ending::end_by(sig);
-    }
+void Machine::end_by_signal(int sig) {
+    // Asked to end: everything as at a normal end, then the same signal.
+    ending::mark_ending();
+    finish();
+    std::fflush(nullptr);
+    ending::end_by(sig);
 }
 
 void Machine::catch_up() {
@@ -176,7 +174,7 @@ void Machine::pointer_moved() {
     display_->present(f);
 }
 
-void Machine::pump() {
+void Machine::pump_display() {
     if (replaying() && display_) pump_replay_display();
     if (!shown_) return;
     next_moment();

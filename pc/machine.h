@@ -157,10 +157,19 @@ private:
     std::vector<std::uint64_t> event_dots_;
     void record_now(pc_trace::Event e);
 
-    void check_signals();  // a signal asked the process to end: end it in order
+    // A signal asked the process to end: end it in order (checked in line).
+    void check_signals() {
+        if (int sig = ending::pending()) end_by_signal(sig);
+    }
+    [[noreturn]] void end_by_signal(int sig);
     void catch_up();
     void retrace(std::uint64_t number, bool show);
-    void pump();
+    // The display's input and a replay's; in line, as most retraces of a
+    // run without a display have neither.
+    void pump() {
+        if (shown_ || replaying()) pump_display();
+    }
+    void pump_display();
     bool take_input();                           // the display's input into the devices; true: a close was asked for
     std::uint64_t frames_ = 0;                   // retraces begun
     std::uint64_t next_due_ = FRAME_DOTS;        // the dot at which the next one begins

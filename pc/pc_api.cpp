@@ -1,5 +1,6 @@
 // The calls of pc/pc.h, each a thin door into the machine.
 #include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstring>
 #include <string>
@@ -120,8 +121,14 @@ void pc_dac_fade_entries(std::uint8_t first, int count) {
     Machine& m = machine();
     for (int done = 0; done < count;) {
         const int bulk = int(std::min<std::uint64_t>(m.quiet_calls() / 10, std::uint64_t(count - done)));
+        // The entry after the run, as it is before the run's stores (read
+        // just after them, it would wait on them); the run visits it once a
+        // round.
+        const std::array<std::uint8_t, 3> next_was = m.vga.dac(first + done + bulk);
+        const int next_visits = bulk / 256;
         if (bulk > 0) {
-            m.vga.fade_entries(std::uint8_t(first + done), bulk);
+            // Where an entry follows, its calls set the latch.
+            m.vga.fade_entries(std::uint8_t(first + done), bulk, done + bulk == count);
             m.charge_quiet(10 * std::uint64_t(bulk));
             done += bulk;
         }
@@ -145,7 +152,7 @@ void pc_dac_fade_entries(std::uint8_t first, int count) {
                 if (direct) m.vga.out(port, v);
                 else outp(port, v);
             },
-            [&] { m.vga.fade_entries(i, 1); });
+            [&] { m.vga.fade_entry(i, next_was, next_visits + 1); });
         ++done;
     }
 }

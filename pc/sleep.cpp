@@ -34,5 +34,4 @@ void host_let_the_page_run() {
 }
 #else
 void host_sleep(std::chrono::nanoseconds d) { std::this_thread::sleep_for(d); }
-void host_let_the_page_run() {}
 #endif

@@ -7,5 +7,10 @@
 
 void host_sleep(std::chrono::nanoseconds d);
 // In the browser, lets the page run when it has not for a while (a program
-// that never waits, or the virtual clock); natively nothing.
+// that never waits, or the virtual clock); natively nothing (in line, at
+// every retrace).
+#ifdef __EMSCRIPTEN__
 void host_let_the_page_run();
+#else
+inline void host_let_the_page_run() {}
+#endif

@@ -103,7 +103,7 @@ void Vga::write_entries(std::uint8_t first, const std::uint8_t* rgb, int count) 
     rgb_stale_ = true;
 }
 
-void Vga::fade_entries(std::uint8_t first, int count) {
+void Vga::fade_entries(std::uint8_t first, int count, bool latch) {
     if (count <= 0) return;
     // Entries first, first + 1, ... round the DAC, each component one less
     // (down to 0) at each visit. A run of more than 256 goes round again:
@@ -117,15 +117,30 @@ void Vga::fade_entries(std::uint8_t first, int count) {
     // the stores.
     const unsigned last_visits = unsigned(std::min((count - 1) / 256 + 1, 64));
     auto faded = [last_visits](unsigned v) { return v > last_visits ? v - last_visits : 0u; };
-    const unsigned r = faded(dac_[last][0]), g = faded(dac_[last][1]), b = faded(dac_[last][2]);
-    if (count == 1) dac_[last] = {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)};  // not worth a pass
-    else subtract_visits(reinterpret_cast<std::uint8_t*>(&dac_), first, count / 256, count % 256);
-    latch_ = r | g << 8 | b << 16;
+    if (latch || count == 1) {
+        const unsigned r = faded(dac_[last][0]), g = faded(dac_[last][1]), b = faded(dac_[last][2]);
+        if (count == 1) dac_[last] = {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)};  // not worth a pass
+        latch_ = r | g << 8 | b << 16;
+    }
+    if (count > 1) subtract_visits(reinterpret_cast<std::uint8_t*>(&dac_), first, count / 256, count % 256);
     mask_ = 0xFF;
     read_index_ = std::uint8_t(last + 1);
     read_step_ = 0;
     write_index_ = std::uint8_t(last + 1);
     write_step_ = 0;
+    reading_ = false;
+    rgb_stale_ = true;
+}
+
+void Vga::fade_entry(std::uint8_t index, const std::array<std::uint8_t, 3>& was, int visits) {
+    const int v = std::min(visits, 64);
+    auto faded = [v](int c) { return std::uint8_t(c > v ? c - v : 0); };
+    const std::uint8_t r = faded(was[0]), g = faded(was[1]), b = faded(was[2]);
+    dac_[index] = {r, g, b};
+    latch_ = r | g << 8 | std::uint32_t(b) << 16;
+    mask_ = 0xFF;
+    read_index_ = write_index_ = std::uint8_t(index + 1);
+    read_step_ = write_step_ = 0;
     reading_ = false;
     rgb_stale_ = true;
 }

@@ -61,7 +61,13 @@ public:
     // `count` entries from `first` on, each read (mask FFh, the read index,
     // three reads) and written again (mask, write index, three writes) with
     // every component one less, down to 0.
-    void fade_entries(std::uint8_t first, int count);
+    // `latch` false: the latch is left for the caller's next entry to set
+    // (working it out reads the last entry, which waits on earlier stores).
+    void fade_entries(std::uint8_t first, int count, bool latch = true);
+    // One entry so faded, `visits` times, that was `was` (the caller read it
+    // before stores that would hold the read up); the registers as the
+    // calls leave them.
+    void fade_entry(std::uint8_t index, const std::array<std::uint8_t, 3>& was, int visits);
     // Reads of every port but the status register, which the machine answers.
     std::uint8_t in(std::uint16_t port);
 
