@@ -298,11 +298,21 @@ void BM_sfuma_davuz_reference(benchmark::State& s) {
 }
 BENCHMARK(BM_sfuma_davuz_reference);
 
+// The palette each fade starts from, put back the same way in both (a copy
+// of a ready one: a loop making it took a tenth of the fade).
+struct FadeStart {
+    alignas(64) char pal[768];
+    FadeStart() {
+        for (int i = 0; i < 768; ++i) pal[i] = char(i % 64);
+    }
+};
+const FadeStart fade_start;
+
 void BM_fade_out(benchmark::State& s) {
     bench::screens();
     std::vector<char> pal(768);
     for (auto _ : s) {
-        for (int i = 0; i < 768; ++i) pal[std::size_t(i)] = char(i % 256);
+        std::memcpy(pal.data(), fade_start.pal, 768);
         set_pal(pal.data());
         fade_out(0);
     }
@@ -336,7 +346,7 @@ void BM_fade_out_reference(benchmark::State& s) {
     alignas(64) static std::array<std::uint8_t, 768> pal;
     static const bool wide = __builtin_cpu_supports("avx512bw");
     for (auto _ : s) {
-        for (std::size_t i = 0; i < 768; ++i) pal[i] = std::uint8_t(i % 64);
+        std::memcpy(pal.data(), fade_start.pal, 768);
         if (wide) fade_reference_avx512(pal.data());
         else fade_reference_avx2(pal.data());
         benchmark::DoNotOptimize(pal.data());
