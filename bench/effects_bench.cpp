@@ -63,7 +63,7 @@ BENCHMARK(BM_move_firealto)->Apply(each_path);
 // vectors by hand (the compiler's own loop was 7x slower than this), on two
 // pictures in turn so that nothing is learnt from one; checked against the
 // project's pass once, byte for byte.
-__attribute__((target("avx2"))) void fire_reference_avx2(const std::uint8_t* f, std::uint8_t* o) {
+__attribute__((target("avx2"), aligned(64))) void fire_reference_avx2(const std::uint8_t* f, std::uint8_t* o) {
     const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi8(1);
     const __m256i top = _mm256_set1_epi8(127), hot = _mm256_set1_epi8(char(219));
     for (int x = 0; x < 64000; x += 32) {
@@ -85,7 +85,8 @@ __attribute__((target("avx2"))) void fire_reference_avx2(const std::uint8_t* f, 
 }
 
 // The same on AVX-512, 64 bytes a step, the compares as mask registers.
-__attribute__((target("avx512f,avx512bw"))) void fire_reference_avx512(const std::uint8_t* f, std::uint8_t* o) {
+__attribute__((target("avx512f,avx512bw"), aligned(64))) void fire_reference_avx512(const std::uint8_t* f,
+                                                                                    std::uint8_t* o) {
     const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi8(1);
     const __m512i top = _mm512_set1_epi8(127), hot = _mm512_set1_epi8(char(219));
     for (int x = 0; x < 64000; x += 64) {
@@ -250,15 +251,18 @@ void BM_sfuma_davuz(benchmark::State& s) {
 }
 BENCHMARK(BM_sfuma_davuz);
 
+// (The references with a loop begin at a cache line: where a build put a
+// loop across two lines, it took up to 1.6 times as long, the project's as
+// well as theirs.)
 // The trail without the PC: the fade of 64000 bytes by hand on the widest
 // vectors (AVX-512, else AVX2), the ring of 511 entries turned by one, and
 // the first 256 of them copied as the DAC would take them. Checked against
 // sfuma_davuz once: the same screen, and the same colours in the DAC.
-__attribute__((target("avx512f,avx512bw"))) void trail_fade_avx512(std::uint8_t* p) {
+__attribute__((target("avx512f,avx512bw"), aligned(64))) void trail_fade_avx512(std::uint8_t* p) {
     const __m512i one = _mm512_set1_epi8(1);
     for (int i = 0; i < 64000; i += 64) _mm512_storeu_si512(p + i, _mm512_subs_epu8(_mm512_loadu_si512(p + i), one));
 }
-__attribute__((target("avx2"))) void trail_fade_avx2(std::uint8_t* p) {
+__attribute__((target("avx2"), aligned(64))) void trail_fade_avx2(std::uint8_t* p) {
     const __m256i one = _mm256_set1_epi8(1);
     for (int i = 0; i < 64000; i += 32) {
         auto* at = reinterpret_cast<__m256i*>(p + i);
@@ -321,7 +325,7 @@ BENCHMARK(BM_fade_out);
 
 // The fade's arithmetic on a 768-byte array, by hand on the widest vectors:
 // 64 steps of a saturating decrement.
-__attribute__((target("avx2"))) void fade_reference_avx2(std::uint8_t* pal) {
+__attribute__((target("avx2"), aligned(64))) void fade_reference_avx2(std::uint8_t* pal) {
     const __m256i one = _mm256_set1_epi8(1);
     for (int volte = 0; volte < 64; ++volte)
 #pragma GCC unroll 24
@@ -332,7 +336,7 @@ __attribute__((target("avx2"))) void fade_reference_avx2(std::uint8_t* pal) {
         }
 }
 
-__attribute__((target("avx512f,avx512bw"))) void fade_reference_avx512(std::uint8_t* pal) {
+__attribute__((target("avx512f,avx512bw"), aligned(64))) void fade_reference_avx512(std::uint8_t* pal) {
     const __m512i one = _mm512_set1_epi8(1);
     for (int volte = 0; volte < 64; ++volte)
         for (int i = 0; i < 768; i += 64) {

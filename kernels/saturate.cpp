@@ -32,7 +32,9 @@ __attribute__((target("avx512f,avx512bw"))) std::size_t subtract_avx512(std::uin
     return n;
 }
 
-__attribute__((target("avx2"))) std::size_t subtract_avx2(std::uint8_t* b, std::size_t n, std::uint8_t k) {
+// At the start of a cache line: where the build put the loop across two,
+// the trail's fade of the screen took 1.6 times as long.
+__attribute__((target("avx2"), aligned(64))) std::size_t subtract_avx2(std::uint8_t* b, std::size_t n, std::uint8_t k) {
     const __m256i by = _mm256_set1_epi8(char(k));
     std::size_t i = 0;
     for (; i + 32 <= n; i += 32) {
