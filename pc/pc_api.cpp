@@ -34,13 +34,15 @@ namespace {
 }
 }  // namespace
 
-void outp(std::uint16_t port, std::uint8_t value) {
+// Each at the start of a cache line: the time of a call moved by a quarter
+// from one build to another with where they lay.
+__attribute__((aligned(64))) void outp(std::uint16_t port, std::uint8_t value) {
     Machine* m = pc_detail::booted_machine;
     if (m && m->take_quiet_call()) return m->vga.out(port, value);
     outp_slowly(port, value);
 }
 
-std::uint8_t inp(std::uint16_t port) {
+__attribute__((aligned(64))) std::uint8_t inp(std::uint16_t port) {
     Machine* m = pc_detail::booted_machine;
     if (port != Vga::STATUS && m && m->take_quiet_call()) return m->vga.in(port);
     return inp_slowly(port);
