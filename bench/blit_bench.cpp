@@ -84,14 +84,17 @@ void BM_copyimmtrasp_band(benchmark::State& s) {
 }
 BENCHMARK(BM_copyimmtrasp_band);
 
+// (Each at the start of a cache line, as its time moved with where a build
+// put its loop.)
 // `h` rows of `w` bytes (320 apart) from `from` over `to`, but for those of
 // colour 0, by hand on the widest vectors: AVX-512, 64 a step, the source and
 // a masked store of the bytes that are not 0 (the destination is not even
 // read), a row's last bytes masked; AVX2, 32 a step, the source, the
 // destination, a compare and a blend, the last ones one by one.
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void blend_reference_avx512(std::uint8_t* to,
-                                                                                 const std::uint8_t* from, int w, int h,
-                                                                                 int stride) {
+__attribute__((target("avx512f,avx512bw,avx512vl"), aligned(64))) void blend_reference_avx512(std::uint8_t* to,
+                                                                                              const std::uint8_t* from,
+                                                                                              int w, int h,
+                                                                                              int stride) {
     const __mmask64 tail = w % 64 ? (~0ull) >> (64 - w % 64) : 0;
     for (int row = 0; row < h; ++row, to += stride, from += stride) {
         int i = 0;
@@ -106,8 +109,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void blend_reference_avx512
     }
 }
 
-__attribute__((target("avx2"))) void blend_reference_avx2(std::uint8_t* to, const std::uint8_t* from, int w, int h,
-                                                          int stride) {
+__attribute__((target("avx2"), aligned(64))) void blend_reference_avx2(std::uint8_t* to, const std::uint8_t* from,
+                                                                       int w, int h, int stride) {
     const __m256i see_through = _mm256_setzero_si256();
     for (int row = 0; row < h; ++row, to += stride, from += stride) {
         int i = 0;
