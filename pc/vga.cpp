@@ -103,43 +103,43 @@ void Vga::write_entries(std::uint8_t first, const std::uint8_t* rgb, int count) 
     rgb_stale_ = true;
 }
 
+namespace {
+// A component `visits` times one less, down to 0.
+std::uint8_t faded(std::uint8_t c, int visits) { return std::uint8_t(c > visits ? c - visits : 0); }
+}  // namespace
+
 void Vga::fade_entries(std::uint8_t first, int count, bool latch) {
     if (count <= 0) return;
+    if (count == 1) return fade_entry(first, dac_[first], 1);  // not worth a pass
     // Entries first, first + 1, ... round the DAC, each component one less
     // (down to 0) at each visit. A run of more than 256 goes round again:
     // every entry is visited `rounds` times and the `rest` from `first` on
     // once more, so each is one saturating subtract of its visits.
     static_assert(sizeof dac_ == 768, "the DAC's entries lie side by side");
-    // The latch: the last entry as it will be, worked out before (reading it
-    // back just after the vector stores would wait on them).
+    // The latch: the last entry as it will be, worked out before and in
+    // registers (read back just after the vector stores, or stored byte by
+    // byte and read as a word, it would wait on the stores).
     const std::uint8_t last = std::uint8_t(first + count - 1);
-    // In registers: bytes stored one by one and read back as a word wait on
-    // the stores.
-    const unsigned last_visits = unsigned(std::min((count - 1) / 256 + 1, 64));
-    auto faded = [last_visits](unsigned v) { return v > last_visits ? v - last_visits : 0u; };
-    if (latch || count == 1) {
-        const unsigned r = faded(dac_[last][0]), g = faded(dac_[last][1]), b = faded(dac_[last][2]);
-        if (count == 1) dac_[last] = {std::uint8_t(r), std::uint8_t(g), std::uint8_t(b)};  // not worth a pass
-        latch_ = r | g << 8 | b << 16;
+    if (latch) {
+        const int visits = std::min((count - 1) / 256 + 1, 64);
+        latch_ = faded(dac_[last][0], visits) | faded(dac_[last][1], visits) << 8 |
+                 std::uint32_t(faded(dac_[last][2], visits)) << 16;
     }
-    if (count > 1) subtract_visits(reinterpret_cast<std::uint8_t*>(&dac_), first, count / 256, count % 256);
-    mask_ = 0xFF;
-    read_index_ = std::uint8_t(last + 1);
-    read_step_ = 0;
-    write_index_ = std::uint8_t(last + 1);
-    write_step_ = 0;
-    reading_ = false;
-    rgb_stale_ = true;
+    subtract_visits(reinterpret_cast<std::uint8_t*>(&dac_), first, count / 256, count % 256);
+    faded_up_to(last);
 }
 
 void Vga::fade_entry(std::uint8_t index, const std::array<std::uint8_t, 3>& was, int visits) {
     const int v = std::min(visits, 64);
-    auto faded = [v](int c) { return std::uint8_t(c > v ? c - v : 0); };
-    const std::uint8_t r = faded(was[0]), g = faded(was[1]), b = faded(was[2]);
+    const std::uint8_t r = faded(was[0], v), g = faded(was[1], v), b = faded(was[2], v);
     dac_[index] = {r, g, b};
     latch_ = r | g << 8 | std::uint32_t(b) << 16;
+    faded_up_to(index);
+}
+
+void Vga::faded_up_to(std::uint8_t last) {
     mask_ = 0xFF;
-    read_index_ = write_index_ = std::uint8_t(index + 1);
+    read_index_ = write_index_ = std::uint8_t(last + 1);
     read_step_ = write_step_ = 0;
     reading_ = false;
     rgb_stale_ = true;

@@ -93,6 +93,8 @@ private:
     bool reading_ = false;
     std::uint32_t latch_ = 0;  // r, g and b in its low three bytes, as one word
     void set_latch(const std::array<std::uint8_t, 3>& c) { latch_ = c[0] | c[1] << 8 | std::uint32_t(c[2]) << 16; }
+    // The registers as a fade's calls leave them, `last` the last entry read and written.
+    void faded_up_to(std::uint8_t last);
     // The DAC in 8-bit components, worked out again only after it changed.
     mutable std::array<std::uint8_t, 768> rgb_{};
     mutable bool rgb_stale_ = true;
