@@ -70,7 +70,7 @@ if xterm_only or kitty_only:
         sys.exit(f"--{terminal} needs Xvfb and {terminal}")
     work = tempfile.mkdtemp()
     r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1200x24", "-nolisten", "tcp"],
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1920x1200x24", "-nolisten", "tcp", "-noreset"],
                             pass_fds=(w,), stderr=subprocess.DEVNULL)
     os.close(w)
     display = os.read(r, 64).decode().strip()

@@ -48,7 +48,7 @@ subprocess.run(["c++", "-O2", "-o", os.path.join(work, "bare"), os.path.join(wor
 
 def x_server():
     r, w = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1200x24", "-nolisten", "tcp"],
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"],
                               pass_fds=(w,), stderr=subprocess.DEVNULL)
     os.close(w)
     number = os.read(r, 64).decode().strip()

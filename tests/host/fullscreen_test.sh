@@ -23,7 +23,7 @@ shows_frame() {  # the window's picture is the frame (the drawing may take a mom
 }
 for wm in none openbox; do
     [ $wm = openbox ] && ! command -v openbox >/dev/null && { echo "no openbox: that half left out"; continue; }
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"display-$wm" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"display-$wm" 2>/dev/null &
     xvfb=$!
     for _ in $(seq 100); do [ -s "display-$wm" ] && break; sleep 0.1; done
     export DISPLAY=:$(cat "display-$wm")

@@ -417,7 +417,7 @@ def start_xvfb():
     if not shutil.which("Xvfb"):
         return None, None
     r, w = os.pipe()
-    x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+    x = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"],
                          pass_fds=(w,), stderr=subprocess.DEVNULL)
     os.close(w)
     number = b""

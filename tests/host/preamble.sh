@@ -52,7 +52,7 @@ fake_home() {
 start_xvfb() {
     local size=${1:-1280x1024} file=${2:-$work/display}
     rm -f "$file"
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$file" 2>/dev/null &
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$file" 2>/dev/null &
     for _ in $(seq 100); do [ -s "$file" ] && break; sleep 0.1; done
     export DISPLAY=:$(cat "$file")
 }

@@ -126,6 +126,26 @@ RUN
     grep -q 'quadrants in 24-bit colour' "$work/probe.err" ||
         { cat "$work/probe.err"; fail "xterm: its 24-bit colour was not found"; }
 fi
+# xterm_window NAME XTERM-ARGS...: an xterm started in the background, its
+# visible window's id in $id. An xterm that ends without a window (seen once
+# on a loaded CI machine: "Can't open display") is started once more, what it
+# said shown.
+xterm_window() {
+    local name=$1 pid attempt
+    shift
+    for attempt in 1 2; do
+        xterm "$@" >"$work/$name.xterm" 2>&1 &
+        pid=$!
+        id=""
+        wait_for 'id=$(xdotool search --onlyvisible --class XTerm 2>/dev/null | head -1); [ -n "$id" ] || ! kill -0 $pid 2>/dev/null' 300
+        [ -n "$id" ] && return 0
+        echo "$name: no terminal window (attempt $attempt):"
+        cat "$work/$name.xterm"
+        kill $pid 2>/dev/null || true
+        wait $pid 2>/dev/null || true
+    done
+    fail "$name: no terminal window"
+}
 if command -v xterm >/dev/null; then
     # The picture in text cells keeps its shape whatever the cells' size
     # (which xterm tells the kernel): 4:3 within 2 %, in each text mode, at
@@ -137,10 +157,7 @@ cd "$work"
 TREDICI_HOST=terminal TREDICI_TIME=1000000 TREDICI_HOLD=71 "$razir" --terminal=$mode 2>/dev/null
 echo \$? >"$work/$name.status"
 RUN
-        xterm -fa 'DejaVu Sans Mono' -fs "$size" -bg white -b 0 -geometry 90x30+0+0 -e bash "$work/$name.sh" &
-        id=""
-        wait_for 'id=$(xdotool search --onlyvisible --class XTerm 2>/dev/null | head -1); [ -n "$id" ]' 300 ||
-            fail "$name: no terminal window"
+        xterm_window "$name" -fa 'DejaVu Sans Mono' -fs "$size" -bg white -b 0 -geometry 90x30+0+0 -e bash "$work/$name.sh"
         sleep 3
         xwd -silent -id "$id" | convert xwd:- "$work/$name.png"
         shape=$("$python" - "$work/$name.png" <<'PY'
@@ -175,10 +192,7 @@ cd "$work"
 TERM=xterm-256color TREDICI_HOST=terminal TREDICI_TIME=1000000 TREDICI_HOLD=71 "$razir" --terminal=quadrants --colours=$depth 2>/dev/null
 echo \$? >"$work/$name.status"
 RUN
-        xterm -fa 'DejaVu Sans Mono' -fs 8 -bg white -b 0 -geometry 100x36+0+0 -e bash "$work/$name.sh" &
-        id=""
-        wait_for 'id=$(xdotool search --onlyvisible --class XTerm 2>/dev/null | head -1); [ -n "$id" ]' 300 ||
-            fail "$name: no terminal window"
+        xterm_window "$name" -fa 'DejaVu Sans Mono' -fs 8 -bg white -b 0 -geometry 100x36+0+0 -e bash "$work/$name.sh"
         sleep 3
         xwd -silent -id "$id" | convert xwd:- "$work/$name.png"
         "$python" "$here/compare_terminal.py" "$work/$name.png" frames/frame-000071.png "$limit" 40x25 ||
