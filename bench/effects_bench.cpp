@@ -302,22 +302,21 @@ void BM_sfuma_davuz_reference(benchmark::State& s) {
 }
 BENCHMARK(BM_sfuma_davuz_reference);
 
-// The palette each fade starts from, put back the same way in both (a copy
-// of a ready one: a loop making it took a tenth of the fade).
+// The palette each fade starts from, put back the same way in both: a copy
+// of a ready one into the DAC or the array (a loop making it took a tenth
+// of the fade, and set_pal's 1,280 port calls 80 ns).
 struct FadeStart {
-    alignas(64) char pal[768];
+    alignas(64) std::uint8_t pal[768];
     FadeStart() {
-        for (int i = 0; i < 768; ++i) pal[i] = char(i % 64);
+        for (int i = 0; i < 768; ++i) pal[i] = std::uint8_t(i % 64);
     }
 };
 const FadeStart fade_start;
 
 void BM_fade_out(benchmark::State& s) {
     bench::screens();
-    std::vector<char> pal(768);
     for (auto _ : s) {
-        std::memcpy(pal.data(), fade_start.pal, 768);
-        set_pal(pal.data());
+        pc_test::load_dac(fade_start.pal);
         fade_out(0);
     }
 }
@@ -349,6 +348,18 @@ void BM_fade_out_reference(benchmark::State& s) {
     // Aligned as the DAC is, so that no vector straddles two lines.
     alignas(64) static std::array<std::uint8_t, 768> pal;
     static const bool wide = __builtin_cpu_supports("avx512bw");
+    // Both end black from the same start, byte for byte.
+    bench::screens();
+    pc_test::load_dac(fade_start.pal);
+    fade_out(0);
+    std::memcpy(pal.data(), fade_start.pal, 768);
+    if (wide) fade_reference_avx512(pal.data());
+    else fade_reference_avx2(pal.data());
+    for (int k = 0; k < 256; ++k) {
+        const auto e = pc_test::dac(k);
+        if (e.r != pal[std::size_t(3 * k)] || e.g != pal[std::size_t(3 * k + 1)] || e.b != pal[std::size_t(3 * k + 2)])
+            return s.SkipWithError("the reference differs");
+    }
     for (auto _ : s) {
         std::memcpy(pal.data(), fade_start.pal, 768);
         if (wide) fade_reference_avx512(pal.data());

@@ -8,11 +8,12 @@
 
 namespace {
 
-// The entry each of the DAC's bytes belongs to.
+// The entry each of the DAC's bytes belongs to, less 128: as a signed
+// byte, an entry's distance from another compares with one signed compare.
 struct EntryOf {
     alignas(64) std::uint8_t of[768];
     constexpr EntryOf() : of() {
-        for (int i = 0; i < 768; ++i) of[i] = std::uint8_t(i / 3);
+        for (int i = 0; i < 768; ++i) of[i] = std::uint8_t(i / 3 ^ 0x80);
     }
 };
 constexpr EntryOf ENTRY_OF;
@@ -56,9 +57,9 @@ std::size_t subtract_sse2(std::uint8_t* b, std::size_t n, std::uint8_t k) {
 
 // The visits of each byte's entry: `base`, plus one where the entry lies
 // within `rest` of `first` (its distance from it, in bytes' wrapping
-// arithmetic, below `rest`).
+// arithmetic, below `rest`; both less 128, a signed compare).
 __attribute__((target("avx2"))) void visits_avx2(std::uint8_t* dac, std::uint8_t first, std::uint8_t base, int rest) {
-    const __m256i from = _mm256_set1_epi8(char(first)), last = _mm256_set1_epi8(char(rest - 1)),
+    const __m256i from = _mm256_set1_epi8(char(first)), below = _mm256_set1_epi8(char(rest ^ 0x80)),
                   k = _mm256_set1_epi8(char(base));
     // Unrolled: as a loop its speed depended on where the build put it.
 #pragma GCC unroll 24
@@ -66,19 +67,19 @@ __attribute__((target("avx2"))) void visits_avx2(std::uint8_t* dac, std::uint8_t
         const __m256i d = _mm256_sub_epi8(_mm256_load_si256(reinterpret_cast<const __m256i*>(ENTRY_OF.of + i)), from);
         __m256i by = k;
         // The comparison's all-ones bytes are -1: subtracted, one more visit.
-        if (rest > 0) by = _mm256_sub_epi8(by, _mm256_cmpeq_epi8(_mm256_min_epu8(d, last), d));
+        if (rest > 0) by = _mm256_sub_epi8(by, _mm256_cmpgt_epi8(below, d));
         auto* at = reinterpret_cast<__m256i*>(dac + i);
         _mm256_storeu_si256(at, _mm256_subs_epu8(_mm256_loadu_si256(at), by));
     }
 }
 
 void visits_sse2(std::uint8_t* dac, std::uint8_t first, std::uint8_t base, int rest) {
-    const __m128i from = _mm_set1_epi8(char(first)), last = _mm_set1_epi8(char(rest - 1)),
-                  k = _mm_set1_epi8(char(base)), one = _mm_set1_epi8(1);
+    const __m128i from = _mm_set1_epi8(char(first)), below = _mm_set1_epi8(char(rest ^ 0x80)),
+                  k = _mm_set1_epi8(char(base));
     for (int i = 0; i < 768; i += 16) {
         const __m128i d = _mm_sub_epi8(_mm_load_si128(reinterpret_cast<const __m128i*>(ENTRY_OF.of + i)), from);
         __m128i by = k;
-        if (rest > 0) by = _mm_add_epi8(by, _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(d, last), d), one));
+        if (rest > 0) by = _mm_sub_epi8(by, _mm_cmpgt_epi8(below, d));
         auto* at = reinterpret_cast<__m128i*>(dac + i);
         _mm_storeu_si128(at, _mm_subs_epu8(_mm_loadu_si128(at), by));
     }
@@ -112,7 +113,7 @@ void subtract_visits(std::uint8_t* dac, std::uint8_t first, int rounds, int rest
     }
 #endif
     for (int i = 0; i < 768; ++i) {
-        const int k = base + (std::uint8_t(ENTRY_OF.of[i] - first) < rest ? 1 : 0);
+        const int k = base + (std::uint8_t((ENTRY_OF.of[i] ^ 0x80) - first) < rest ? 1 : 0);
         dac[i] = std::uint8_t(dac[i] > k ? dac[i] - k : 0);
     }
 }

@@ -49,8 +49,36 @@ __attribute__((aligned(64))) std::uint8_t inp(std::uint16_t port) {
 }
 
 namespace {
+// How a call of an entry is made: on the adapter (quiet, its dots charged
+// with others'), through the port as the program's own, or as the call that
+// has just entered the machine (recorded where tracing has begun meanwhile,
+// as its port call would be, and done on the adapter).
+enum class Way { Direct, Port, Entered };
+
+// Call k of the entry has entered the machine, the calls before it not yet
+// made: the entry done whole where the rest are quiet (and tracing has not
+// begun, which records call k); else those before on the adapter, call k
+// as entered, the rest one by one.
+template <class Call, class Whole>
+void entry_after_enter(Machine& m, int n, int k, Call call, Whole whole) {
+    if (!m.tracing() && m.quiet_calls() >= std::uint64_t(n - 1 - k)) {
+        whole();
+        m.charge_quiet(std::uint64_t(n - 1 - k));
+        return;
+    }
+    for (int j = 0; j < k; ++j) call(j, Way::Direct);
+    call(k++, Way::Entered);
+    while (k < n) {
+        call(k++, Way::Port);
+        if (m.quiet_calls() >= std::uint64_t(n - k)) {
+            m.charge_quiet(std::uint64_t(n - k));
+            for (; k < n; ++k) call(k, Way::Direct);
+        }
+    }
+}
+
 // The `n` calls of the entry during which something happens (a retrace
-// falls due, the real clock is to be read): `call(k, direct)` makes call k.
+// falls due, the real clock is to be read): `call(k, way)` makes call k.
 // Those before it are quiet and done directly on the adapter, their dots
 // charged together (nothing sees the clock between); that one goes through
 // the port, as the program's own would; the rest directly again where
@@ -70,24 +98,97 @@ void entry_across(Machine& m, int n, Call call, Whole whole) {
         if (k > 0) m.vga.out(Vga::MASK, 0xFF);
         m.charge_quiet(std::uint64_t(k));
         m.enter();
-        if (m.quiet_calls() >= std::uint64_t(n - 1 - k)) {
-            whole();
-            m.charge_quiet(std::uint64_t(n - 1 - k));
-            return;
-        }
-        // Something happens again within the entry: the calls so far
-        // (call k's own work too) on the adapter, the rest one by one.
-        for (int j = 0; j <= k; ++j) call(j, true);
-        ++k;
-    } else {
-        for (const std::uint64_t quiet = m.quiet_calls(); k < n && std::uint64_t(k) < quiet; ++k) call(k, true);
-        m.charge_quiet(std::uint64_t(k));
+        return entry_after_enter(m, n, k, call, whole);
     }
+    for (const std::uint64_t quiet = m.quiet_calls(); k < n && std::uint64_t(k) < quiet; ++k) call(k, Way::Direct);
+    m.charge_quiet(std::uint64_t(k));
     while (k < n) {
-        call(k++, false);
+        call(k++, Way::Port);
         if (m.quiet_calls() >= std::uint64_t(n - k)) {
             m.charge_quiet(std::uint64_t(n - k));
-            for (; k < n; ++k) call(k, true);
+            for (; k < n; ++k) call(k, Way::Direct);
+        }
+    }
+}
+
+void out_by(Machine& m, Way way, std::uint16_t port, std::uint8_t v) {
+    if (way == Way::Port) return outp(port, v);
+    if (way == Way::Entered) m.record({pc_trace::Event::Out, port, v});
+    m.vga.out(port, v);
+}
+
+std::uint8_t in_by(Machine& m, Way way, std::uint16_t port) {
+    if (way == Way::Port) return inp(port);
+    const std::uint8_t v = m.vga.in(port);
+    if (way == Way::Entered) m.record({pc_trace::Event::In, port, v});
+    return v;
+}
+
+// Call k of an entry's fade (mask, read index, three reads; mask, write
+// index, three writes of each one less).
+void fade_call(Machine& m, std::uint8_t i, std::uint8_t (&c)[3], int k, Way way) {
+    if (k >= 2 && k <= 4) {
+        const std::uint8_t v = in_by(m, way, Vga::DATA);
+        c[k - 2] = std::uint8_t(v - (v != 0));
+        return;
+    }
+    const std::uint16_t port = k == 0 || k == 5 ? Vga::MASK
+                               : k == 1         ? Vga::READ_INDEX
+                               : k == 6         ? Vga::WRITE_INDEX
+                                                : Vga::DATA;
+    out_by(m, way, port, k == 0 || k == 5 ? 0xFF : k == 1 || k == 6 ? i : c[k - 7]);
+}
+
+constexpr int FADE_CALLS = 10;  // the calls of one entry's fade
+// A frame is a whole number of calls: on the virtual clock, the quiet calls
+// before a retrace follow from those before the last one.
+constexpr std::uint64_t FRAME_CALLS = pc_timing::FRAME_DOTS / pc_timing::CALL_DOTS;
+static_assert(FRAME_CALLS * pc_timing::CALL_DOTS == pc_timing::FRAME_DOTS);
+
+// The fade on the virtual clock, untraced, as the loop in
+// pc_dac_fade_entries does it, with the quiet calls before each retrace
+// counted here instead of worked out from the machine's clock (each step
+// waited on that, in memory, and on the divisions). After each retrace the
+// machine's own count is checked against this one; where the retrace did
+// more than itself (tracing begun, a signal), the entry is finished as
+// entry_across would and the rest left to that loop. Returns the entries done.
+int fade_on_virtual_clock(Machine& m, std::uint8_t first, int count) {
+    if (m.tracing() || m.clock.real()) return 0;
+    std::uint64_t quiet = m.quiet_calls();
+    int done = 0;
+    std::uint64_t owed = 0;  // calls done and not yet charged (nothing reads the clock meanwhile)
+    while (true) {
+        const int bulk = int(std::min<std::uint64_t>(quiet / FADE_CALLS, std::uint64_t(count - done)));
+        const std::array<std::uint8_t, 3> next_was = m.vga.dac(first + done + bulk);
+        if (bulk > 0) m.vga.fade_entries(std::uint8_t(first + done), bulk, done + bulk == count);
+        done += bulk;
+        owed += FADE_CALLS * std::uint64_t(bulk);
+        if (done == count) {
+            m.charge_quiet(owed);
+            return done;
+        }
+        // The entry during which the retrace falls: its first k calls
+        // quiet, call k the one that enters the machine.
+        const std::uint8_t i = std::uint8_t(first + done);
+        const int k = int(quiet - FADE_CALLS * std::uint64_t(bulk));
+        if (k > 0) m.vga.out(Vga::MASK, 0xFF);
+        m.charge_quiet(owed + std::uint64_t(k));
+        m.enter();
+        const int visits = bulk / 256 + 1;
+        if (m.quiet_calls() != FRAME_CALLS - 1) [[unlikely]] {
+            std::uint8_t c[3];
+            entry_after_enter(
+                m, FADE_CALLS, k, [&](int j, Way way) { fade_call(m, i, c, j, way); },
+                [&] { m.vga.fade_entry(i, next_was, visits); });
+            return done + 1;
+        }
+        m.vga.fade_entry(i, next_was, visits);
+        owed = std::uint64_t(FADE_CALLS - 1 - k);
+        quiet = FRAME_CALLS - 1 - owed;
+        ++done;
+        if (done == count) {
+            m.charge_quiet(owed);
+            return done;
         }
     }
 }
@@ -108,11 +209,14 @@ void pc_dac_write_entries(std::uint8_t first, const std::uint8_t* rgb, int count
         const std::uint8_t* c = rgb + 3 * std::size_t(done);
         entry_across(
             m, 5,
-            [&](int k, bool direct) {
-                const std::uint16_t port = k == 0 ? Vga::MASK : k == 1 ? Vga::WRITE_INDEX : Vga::DATA;
-                const std::uint8_t v = k == 0 ? 0xFF : k == 1 ? i : c[k - 2];
-                if (direct) m.vga.out(port, v);
-                else outp(port, v);
+            [&](int k, Way way) {
+                out_by(m, way,
+                       k == 0   ? Vga::MASK
+                       : k == 1 ? Vga::WRITE_INDEX
+                                : Vga::DATA,
+                       k == 0   ? 0xFF
+                       : k == 1 ? i
+                                : c[k - 2]);
             },
             [&] { m.vga.write_entries(i, c, 1); });
         ++done;
@@ -121,8 +225,8 @@ void pc_dac_write_entries(std::uint8_t first, const std::uint8_t* rgb, int count
 
 void pc_dac_fade_entries(std::uint8_t first, int count) {
     Machine& m = machine();
-    for (int done = 0; done < count;) {
-        const int bulk = int(std::min<std::uint64_t>(m.quiet_calls() / 10, std::uint64_t(count - done)));
+    for (int done = fade_on_virtual_clock(m, first, count); done < count;) {
+        const int bulk = int(std::min<std::uint64_t>(m.quiet_calls() / FADE_CALLS, std::uint64_t(count - done)));
         // The entry after the run, as it is before the run's stores (read
         // just after them, it would wait on them); the run visits it once a
         // round.
@@ -131,29 +235,14 @@ void pc_dac_fade_entries(std::uint8_t first, int count) {
         if (bulk > 0) {
             // Where an entry follows, its calls set the latch.
             m.vga.fade_entries(std::uint8_t(first + done), bulk, done + bulk == count);
-            m.charge_quiet(10 * std::uint64_t(bulk));
+            m.charge_quiet(FADE_CALLS * std::uint64_t(bulk));
             done += bulk;
         }
         if (done == count) break;
-        // Mask, read index, three reads; mask, write index, three writes of each one less.
         const std::uint8_t i = std::uint8_t(first + done);
         std::uint8_t c[3];
         entry_across(
-            m, 10,
-            [&](int k, bool direct) {
-                if (k >= 2 && k <= 4) {
-                    const std::uint8_t v = direct ? m.vga.in(Vga::DATA) : inp(Vga::DATA);
-                    c[k - 2] = std::uint8_t(v - (v != 0));
-                    return;
-                }
-                const std::uint16_t port = k == 0 || k == 5 ? Vga::MASK
-                                           : k == 1         ? Vga::READ_INDEX
-                                           : k == 6         ? Vga::WRITE_INDEX
-                                                            : Vga::DATA;
-                const std::uint8_t v = k == 0 || k == 5 ? 0xFF : k == 1 || k == 6 ? i : c[k - 7];
-                if (direct) m.vga.out(port, v);
-                else outp(port, v);
-            },
+            m, FADE_CALLS, [&](int k, Way way) { fade_call(m, i, c, k, way); },
             [&] { m.vga.fade_entry(i, next_was, next_visits + 1); });
         ++done;
     }

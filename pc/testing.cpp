@@ -54,6 +54,7 @@ Rgb6 dac(int index) {
     auto e = machine().vga.dac(index);
     return {e[0], e[1], e[2]};
 }
+void load_dac(const std::uint8_t* rgb) { machine().vga.write_entries(0, rgb, 256); }
 std::uint8_t pixel_mask() { return machine().vga.mask(); }
 std::string dac_registers() { return machine().vga.registers(); }
 const Frame& last_frame() { return machine().last_frame(); }

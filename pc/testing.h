@@ -55,7 +55,10 @@ int mode();
 struct Rgb6 {
     std::uint8_t r, g, b;
 };
-Rgb6 dac(int index);          // a DAC entry as the program set it
+Rgb6 dac(int index);  // a DAC entry as the program set it
+// All 256 entries (6-bit red, green, blue each) at once, as after the
+// program's calls that set them but taking no time: a benchmark's start.
+void load_dac(const std::uint8_t* rgb);
 std::uint8_t pixel_mask();    // the DAC's pixel mask (3C6h)
 std::string dac_registers();  // every DAC register, in words
 

@@ -104,8 +104,9 @@ void Vga::write_entries(std::uint8_t first, const std::uint8_t* rgb, int count) 
 }
 
 namespace {
-// A component `visits` times one less, down to 0.
-std::uint8_t faded(std::uint8_t c, int visits) { return std::uint8_t(c > visits ? c - visits : 0); }
+// A component `visits` times one less, down to 0 (without a branch: the
+// components of a palette are as good as random, so one mispredicted often).
+std::uint8_t faded(std::uint8_t c, int visits) { return std::uint8_t(std::max(int(c) - visits, 0)); }
 }  // namespace
 
 void Vga::fade_entries(std::uint8_t first, int count, bool latch) {

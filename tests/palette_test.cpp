@@ -94,11 +94,18 @@ TEST_F(Palette, TheBulkPathEndsWhereTheCallsOneByOneEnd) {
                        std::int8_t(rgb[3 * i + 2]));
         pc_test::advance_to(start);
         // 0: a palette written, 1: a step of a fade, 2: a few entries round
-        // the end, 3: a fade's steps one after another, round the DAC.
+        // the end, 3: a fade's steps one after another, round the DAC, 4: a
+        // whole fade to black (eighteen retraces within it), 5: the same
+        // with tracing begun at a retrace in the middle.
         const std::uint8_t first = what == 2 ? 250 : what == 3 ? 5 : 0;
-        const int count = what == 2 ? 17 : what == 3 ? 600 : 256;
+        const int count = what == 2 ? 17 : what == 3 ? 600 : what >= 4 ? 64 * 256 : 256;
+        const std::uint64_t traced_from = pc_test::frames() + 9;
+        if (what == 5)
+            pc_test::on_retrace([traced_from](std::uint64_t frame) {
+                if (frame == traced_from) pc_test::trace(true);
+            });
         for (int i = 0; i < 768; ++i) rgb[i] = std::uint8_t(63 - i % 61);
-        if (what == 1 || what == 3) {
+        if (what == 1 || what >= 3) {
             if (bulk) pc_dac_fade_entries(first, count);
             else
                 for (int k = 0; k < count; ++k) {
@@ -114,23 +121,31 @@ TEST_F(Palette, TheBulkPathEndsWhereTheCallsOneByOneEnd) {
                 change_pal(std::int8_t(first + k), std::int8_t(rgb[3 * k]), std::int8_t(rgb[3 * k + 1]),
                            std::int8_t(rgb[3 * k + 2]));
         }
-        return state();
+        const PcState after = state();
+        const std::vector<pc_test::Event> traced = pc_test::traced();
+        pc_test::on_retrace(nullptr);
+        pc_test::trace(false);
+        return std::pair(after, traced);
     };
     // Stopping points: the retrace falls due at every call of the run (and
     // before and after it), at three phases within a call's 40 dots.
     int points = 0;
-    for (int what : {0, 1, 2, 3})
-        for (int calls = -3; calls <= (what == 3   ? 6003
+    for (int what : {0, 1, 2, 3, 4, 5})
+        for (int calls = -3; calls <= (what >= 4   ? 30
+                                       : what == 3 ? 6003
                                        : what == 1 ? 2563
                                                    : 1283);
              calls += (what == 2   ? 1
+                       : what >= 4 ? 11
                        : what == 3 ? 7
                                    : 3))
             for (std::uint64_t phase : {0u, 1u, 39u}) {
                 const std::uint64_t start = 3 * pc_test::FRAME_DOTS - std::uint64_t(calls + 3) * pc_test::CALL_DOTS -
                                             phase + 3 * pc_test::CALL_DOTS;
-                ASSERT_EQ(run(start, what, true), run(start, what, false))
+                const auto bulk = run(start, what, true);
+                ASSERT_EQ(bulk, run(start, what, false))
                     << "work " << what << ", the retrace " << calls << " calls in, phase " << phase;
+                ASSERT_EQ(bulk.second.empty(), what != 5);
                 ++points;
             }
     EXPECT_GT(points, 4000);
