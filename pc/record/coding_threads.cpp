@@ -1,20 +1,13 @@
 #include "pc/record/coding_threads.h"
 
-#include <sched.h>
-
 #include <algorithm>
 
-unsigned CodingThreads::cores() {
-    // Those this process may run on (taskset, a container's share), not the machine's.
-    cpu_set_t cpus;
-    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? unsigned(std::max(1, CPU_COUNT(&cpus)))
-                                                         : std::thread::hardware_concurrency();
-}
+#include "pc/record/usable_cores.h"
 
 CodingThreads::CodingThreads(unsigned at_least) {
     // One core left to the PC, whose thread is busy throughout, where that
     // leaves `at_least`.
-    const unsigned cores = CodingThreads::cores();
+    const unsigned cores = usable_cores();
     const unsigned n = cores < 2 ? 0 : std::clamp(cores - 1, std::min(at_least, MAX_CODERS), MAX_CODERS);
     for (unsigned i = 0; i < n; ++i) workers_.emplace_back([this] { work(); });
 }

@@ -26,7 +26,6 @@ public:
     CodingThreads& operator=(const CodingThreads&) = delete;
 
     std::future<Bytes> run(std::function<Bytes()> job);
-    static unsigned cores();  // that this process may run on
     // How many jobs may be on their way at once, for the writer to wait on.
     std::size_t capacity() const { return workers_.empty() ? 1 : workers_.size() * 2; }
 

@@ -22,6 +22,7 @@
 #include "pc/display/crt_look.h"
 #include "pc/record/coding_threads.h"
 #include "pc/record/recorders.h"
+#include "pc/record/usable_cores.h"
 
 #ifdef TREDICI_HAVE_PNG
 #include <png.h>
@@ -349,7 +350,7 @@ private:
         // A thread of its own where there is a core for it beside the PC's
         // and a coder's; else the PC's thread writes (on two cores, three
         // threads took longer than two).
-        if (CodingThreads::cores() >= 3) writer_ = std::thread([this] { write_all(); });
+        if (usable_cores() >= 3) writer_ = std::thread([this] { write_all(); });
         return true;
     }
 

@@ -10,7 +10,6 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
-#include <sched.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -27,6 +26,7 @@ extern "C" {
 
 #include "files/output_file.h"
 #include "pc/record/recorders.h"
+#include "pc/record/usable_cores.h"
 #include "pc/record/video_module.h"
 #include "pc/record/video_segment.h"
 
@@ -167,8 +167,7 @@ private:
         // half more threads than the cores this process may run on, as each
         // encoder waits on itself now and then (on 8 cores, six encoders
         // took 0.95 of the time of four for MP4, 0.88 for WebM).
-        cpu_set_t cpus;
-        const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? std::max(1, CPU_COUNT(&cpus)) : 1;
+        const int cores = int(usable_cores());
         coding_.threads = std::min(cores, THREADS_EACH);
         side_by_side_ = std::clamp(cores * 3 / 4, 1, SIDE_BY_SIDE);
 #ifdef __GLIBC__
